@@ -1,0 +1,37 @@
+# Thin wrapper over the setup script, CMake, npm and the test runners.
+BUILD ?= build
+JOBS ?= 2
+PORT ?= 0
+
+.PHONY: setup frontend build run test test-cpp test-frontend test-e2e bench clean
+
+setup:
+	scripts/setup.sh
+
+frontend:
+	cd frontend && npm run build
+
+build: frontend
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Browser mode: open the printed address in a browser.
+run: build
+	$(BUILD)/kelvorssh --serve --port $(PORT)
+
+test: build test-cpp test-frontend test-e2e
+
+test-cpp:
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-frontend:
+	cd frontend && npm run check && npm test
+
+test-e2e:
+	cd frontend && KELVORSSH_BIN=$(CURDIR)/$(BUILD)/kelvorssh npm run e2e
+
+bench: build
+	scripts/bench.sh
+
+clean:
+	rm -rf $(BUILD) frontend/dist

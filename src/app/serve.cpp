@@ -1,0 +1,63 @@
+#include "app/serve.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/app.h"
+#include "bridge/web_server.h"
+
+namespace kelvor::app {
+
+int runServe(uint16_t port) {
+  // Signals are taken synchronously by this thread; every thread started
+  // below inherits the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  bridge::EventBus events;
+  bridge::PageDialogs dialogs(events);
+  App app(events, dialogs);
+  if (auto st = app.startup(); !st) {
+    std::cerr << st.error() << std::endl;
+    return 1;
+  }
+  bridge::Bridge bridge;
+  app.bindMethods(bridge);
+  bridge.bind("DialogResponse", [&dialogs](const bridge::Args& a) -> Result<bridge::json> {
+    auto id = a.string(0);
+    if (!id) return std::move(id).takeError();
+    auto path = a.string(1);
+    if (!path) return std::move(path).takeError();
+    if (auto st = dialogs.respond(id.value(), path.value()); !st) return std::move(st).takeError();
+    return bridge::json(nullptr);
+  });
+
+  const char* envToken = std::getenv("KELVORSSH_TOKEN");
+  std::string token = envToken && *envToken ? envToken : bridge::newSessionToken();
+  bridge::WebServer server(bridge, events, token);
+  auto bound = server.start(port);
+  if (!bound) {
+    std::cerr << "browser mode: " << bound.error() << std::endl;
+    app.shutdown();
+    return 1;
+  }
+  std::cout << "KelvorSSH UI: http://127.0.0.1:" << bound.value() << "/#token=" << token << std::endl;
+
+  int sig = 0;
+  sigwait(&stopSignals, &sig);
+
+  server.stop();
+  dialogs.cancelAll();
+  app.shutdown();
+  // Calls still running end on their own; give them a moment to answer nothing.
+  server.waitCalls(std::chrono::seconds(5));
+  return 0;
+}
+
+}  // namespace kelvor::app

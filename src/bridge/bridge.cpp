@@ -1,0 +1,114 @@
+#include "bridge/bridge.h"
+
+#include <exception>
+
+namespace kelvor::bridge {
+
+Result<const nlohmann::json*> Args::at(size_t i, const char* want) const {
+  if (!args_.is_array() || i >= args_.size()) {
+    return Error{method_ + ": argument " + std::to_string(i + 1) + ": expected " + want};
+  }
+  return &args_[i];
+}
+
+Error Args::argError(size_t i, const std::string& why) const {
+  return Error{method_ + ": argument " + std::to_string(i + 1) + ": " + why};
+}
+
+Result<std::string> Args::string(size_t i) const {
+  auto v = at(i, "string");
+  if (!v) return std::move(v).takeError();
+  if (!v.value()->is_string()) return argError(i, "expected string");
+  return v.value()->get<std::string>();
+}
+
+Result<int64_t> Args::integer(size_t i) const {
+  auto v = at(i, "integer");
+  if (!v) return std::move(v).takeError();
+  const auto& j = *v.value();
+  if (j.is_number_integer()) return j.get<int64_t>();
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (d == static_cast<double>(static_cast<int64_t>(d))) return static_cast<int64_t>(d);
+  }
+  return argError(i, "expected integer");
+}
+
+Result<bool> Args::boolean(size_t i) const {
+  auto v = at(i, "boolean");
+  if (!v) return std::move(v).takeError();
+  if (!v.value()->is_boolean()) return argError(i, "expected boolean");
+  return v.value()->get<bool>();
+}
+
+Result<std::vector<std::string>> Args::stringList(size_t i) const {
+  auto v = at(i, "list of strings");
+  if (!v) return std::move(v).takeError();
+  const auto& j = *v.value();
+  std::vector<std::string> out;
+  if (j.is_null()) return out;
+  if (!j.is_array()) return argError(i, "expected list of strings");
+  for (const auto& e : j) {
+    if (!e.is_string()) return argError(i, "expected list of strings");
+    out.push_back(e.get<std::string>());
+  }
+  return out;
+}
+
+Result<nlohmann::json> Args::object(size_t i) const {
+  auto v = at(i, "object");
+  if (!v) return std::move(v).takeError();
+  if (!v.value()->is_object()) return argError(i, "expected object");
+  return *v.value();
+}
+
+void Bridge::bind(const std::string& name, Handler h) {
+  std::unique_lock lock(mu_);
+  methods_[name] = std::move(h);
+}
+
+bool Bridge::has(const std::string& name) const {
+  std::shared_lock lock(mu_);
+  return methods_.count(name) != 0;
+}
+
+Result<json> Bridge::call(const std::string& method, const nlohmann::json& args) const {
+  Handler h;
+  {
+    std::shared_lock lock(mu_);
+    auto it = methods_.find(method);
+    if (it == methods_.end()) return Error{"unknown method: " + method};
+    h = it->second;
+  }
+  if (!args.is_array() && !args.is_null()) return Error{method + ": arguments must be a list"};
+  static const nlohmann::json kNoArgs = nlohmann::json::array();
+  try {
+    return h(Args(method, args.is_null() ? kNoArgs : args));
+  } catch (const std::exception& e) {
+    return Error{method + ": internal error: " + e.what()};
+  }
+}
+
+json handleFrame(const Bridge& bridge, const std::string& frame) {
+  json answer = json::object();
+  nlohmann::json req = nlohmann::json::parse(frame, nullptr, false);
+  if (req.is_discarded() || !req.is_object()) {
+    answer["id"] = nullptr;
+    answer["error"] = "invalid request: not a JSON object";
+    return answer;
+  }
+  auto id = req.find("id");
+  answer["id"] = id == req.end() ? nlohmann::json(nullptr) : *id;
+  auto method = req.find("method");
+  if (method == req.end() || !method->is_string()) {
+    answer["error"] = "invalid request: missing method";
+    return answer;
+  }
+  auto args = req.find("args");
+  auto r = bridge.call(method->get<std::string>(), args == req.end() ? nlohmann::json(nullptr) : *args);
+  if (r) answer["result"] = std::move(r).value();
+  else answer["error"] = r.error();
+  return answer;
+}
+
+}  // namespace kelvor::bridge

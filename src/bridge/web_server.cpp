@@ -1,0 +1,307 @@
+#include "bridge/web_server.h"
+
+#include <openssl/crypto.h>
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "bridge/assets.h"
+#include "common/ids.h"
+#include "common/log.h"
+
+namespace kelvor::bridge {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// Requests to this server are small; a larger header is refused.
+constexpr std::uint32_t kMaxHeader = 16 * 1024;
+// One call frame; host records and file contents stay far below this.
+constexpr std::size_t kMaxFrame = 64 * 1024 * 1024;
+
+bool tokenMatches(const std::string& want, std::string_view got) {
+  return want.size() == got.size() && CRYPTO_memcmp(want.data(), got.data(), want.size()) == 0;
+}
+
+// The value of one query parameter, undecoded ("" when absent).
+std::string queryParam(std::string_view target, std::string_view name) {
+  auto q = target.find('?');
+  if (q == std::string_view::npos) return "";
+  std::string_view rest = target.substr(q + 1);
+  while (!rest.empty()) {
+    auto amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    auto eq = pair.find('=');
+    if (pair.substr(0, eq) == name) return eq == std::string_view::npos ? "" : std::string(pair.substr(eq + 1));
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+  return "";
+}
+
+}  // namespace
+
+struct WsSession;
+
+struct WebServer::Impl {
+  const Bridge& bridge;
+  EventBus& events;
+  std::string token;
+  asio::io_context ioc{2};
+  std::optional<tcp::acceptor> acceptor;
+  std::vector<std::thread> threads;
+  uint16_t port = 0;
+  int subscription = 0;
+
+  std::mutex sessionsMu;
+  std::set<std::shared_ptr<WsSession>> sessions;
+
+  std::mutex callsMu;
+  std::condition_variable callsCv;
+  int callsRunning = 0;
+
+  Impl(const Bridge& b, EventBus& e, std::string t) : bridge(b), events(e), token(std::move(t)) {}
+  void accept();
+  void broadcast(std::string frame);
+};
+
+// One page connected over WebSocket. Writes are serialised on a strand.
+struct WsSession : std::enable_shared_from_this<WsSession> {
+  websocket::stream<beast::tcp_stream> ws;
+  WebServer::Impl& server;
+  beast::flat_buffer buffer;
+  std::deque<std::string> outbox;
+  bool closed = false;
+
+  WsSession(tcp::socket&& s, WebServer::Impl& srv) : ws(std::move(s)), server(srv) {}
+
+  void start(http::request<http::string_body> req) {
+    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws.read_message_max(kMaxFrame);
+    ws.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+      if (ec) return self->drop();
+      self->read();
+    });
+  }
+
+  void read() {
+    ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->drop();
+      std::string frame = beast::buffers_to_string(self->buffer.data());
+      self->buffer.consume(self->buffer.size());
+      self->dispatch(std::move(frame));
+      self->read();
+    });
+  }
+
+  // Each call runs on its own thread so that calls overlap.
+  void dispatch(std::string frame) {
+    {
+      std::lock_guard<std::mutex> lock(server.callsMu);
+      server.callsRunning++;
+    }
+    std::thread([self = shared_from_this(), frame = std::move(frame)] {
+      std::string answer = handleFrame(self->server.bridge, frame).dump(-1, ' ', false, json::error_handler_t::replace);
+      self->send(std::move(answer));
+      std::lock_guard<std::mutex> lock(self->server.callsMu);
+      if (--self->server.callsRunning == 0) self->server.callsCv.notify_all();
+    }).detach();
+  }
+
+  // Thread-safe: queues a frame for this page.
+  void send(std::string frame) {
+    asio::post(ws.get_executor(), [self = shared_from_this(), f = std::move(frame)]() mutable {
+      if (self->closed) return;
+      self->outbox.push_back(std::move(f));
+      if (self->outbox.size() == 1) self->writeNext();
+    });
+  }
+
+  void writeNext() {
+    ws.text(true);
+    ws.async_write(asio::buffer(outbox.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->drop();
+      self->outbox.pop_front();
+      if (!self->outbox.empty()) self->writeNext();
+    });
+  }
+
+  void drop() {
+    asio::post(ws.get_executor(), [self = shared_from_this()] {
+      if (self->closed) return;
+      self->closed = true;
+      self->outbox.clear();
+      beast::error_code ec;
+      beast::get_lowest_layer(self->ws).socket().close(ec);
+      std::lock_guard<std::mutex> lock(self->server.sessionsMu);
+      self->server.sessions.erase(self);
+    });
+  }
+};
+
+// One HTTP request: an asset, or the upgrade to the bridge.
+struct HttpSession : std::enable_shared_from_this<HttpSession> {
+  beast::tcp_stream stream;
+  WebServer::Impl& server;
+  beast::flat_buffer buffer;
+  std::optional<http::request_parser<http::string_body>> parser;
+
+  HttpSession(tcp::socket&& s, WebServer::Impl& srv) : stream(std::move(s)), server(srv) {}
+
+  void run() {
+    parser.emplace();
+    parser->header_limit(kMaxHeader);
+    parser->body_limit(1024 * 1024);
+    stream.expires_after(std::chrono::seconds(30));
+    http::async_read(stream, buffer, *parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) {
+        if (ec == http::error::header_limit) return self->reply(http::status::request_header_fields_too_large, "", true);
+        beast::error_code ignored;
+        self->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        return;
+      }
+      self->handle(self->parser->release());
+    });
+  }
+
+  void handle(http::request<http::string_body> req) {
+    std::string_view target(req.target().data(), req.target().size());
+    std::string_view path = target.substr(0, target.find('?'));
+    if (path == "/bridge") {
+      auto origin = req.find(http::field::origin);
+      const std::string allowed = "http://127.0.0.1:" + std::to_string(server.port);
+      bool originOk = origin == req.end() || std::string_view(origin->value().data(), origin->value().size()) == allowed;
+      if (!websocket::is_upgrade(req) || !originOk || !tokenMatches(server.token, queryParam(target, "token"))) {
+        return reply(http::status::forbidden, "forbidden\n", true);
+      }
+      stream.expires_never();
+      auto ws = std::make_shared<WsSession>(stream.release_socket(), server);
+      {
+        std::lock_guard<std::mutex> lock(server.sessionsMu);
+        server.sessions.insert(ws);
+      }
+      ws->start(std::move(req));
+      return;
+    }
+    if (req.method() != http::verb::get && req.method() != http::verb::head) {
+      return reply(http::status::method_not_allowed, "method not allowed\n", !req.keep_alive());
+    }
+    const Asset* a = findAsset(path);
+    if (!a) return reply(http::status::not_found, "not found\n", !req.keep_alive());
+    auto res = std::make_shared<http::response<http::string_body>>(http::status::ok, req.version());
+    res->set(http::field::content_type, std::string(a->contentType));
+    res->set(http::field::cache_control, "no-store");
+    res->set("X-Content-Type-Options", "nosniff");
+    if (req.method() == http::verb::get) res->body() = std::string(a->data);
+    res->prepare_payload();
+    if (req.method() == http::verb::head) res->content_length(a->data.size());
+    res->keep_alive(req.keep_alive());
+    write(res);
+  }
+
+  void reply(http::status status, std::string body, bool close) {
+    auto res = std::make_shared<http::response<http::string_body>>(status, 11);
+    res->set(http::field::content_type, "text/plain; charset=utf-8");
+    res->body() = std::move(body);
+    res->prepare_payload();
+    res->keep_alive(!close);
+    write(res);
+  }
+
+  void write(std::shared_ptr<http::response<http::string_body>> res) {
+    http::async_write(stream, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
+      if (ec || !res->keep_alive()) {
+        beast::error_code ignored;
+        self->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        return;
+      }
+      self->run();
+    });
+  }
+};
+
+void WebServer::Impl::accept() {
+  acceptor->async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket s) {
+    if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+    if (!ec) std::make_shared<HttpSession>(std::move(s), *this)->run();
+    accept();
+  });
+}
+
+void WebServer::Impl::broadcast(std::string frame) {
+  std::lock_guard<std::mutex> lock(sessionsMu);
+  for (auto& s : sessions) s->send(frame);
+}
+
+WebServer::WebServer(const Bridge& bridge, EventBus& events, std::string token)
+    : impl_(std::make_unique<Impl>(bridge, events, std::move(token))) {}
+
+WebServer::~WebServer() { stop(); }
+
+Result<uint16_t> WebServer::start(uint16_t port) {
+  beast::error_code ec;
+  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
+  impl_->acceptor.emplace(impl_->ioc);
+  impl_->acceptor->open(ep.protocol(), ec);
+  if (!ec) impl_->acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) impl_->acceptor->bind(ep, ec);
+  if (!ec) impl_->acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    impl_->acceptor.reset();
+    return Error{"listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message()};
+  }
+  impl_->port = impl_->acceptor->local_endpoint().port();
+  impl_->subscription = impl_->events.subscribe([this](const std::string& name, const EventBus::json& args) {
+    json frame = {{"event", name}, {"args", args}};
+    impl_->broadcast(frame.dump(-1, ' ', false, json::error_handler_t::replace));
+  });
+  impl_->accept();
+  for (int i = 0; i < 2; i++) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  return impl_->port;
+}
+
+void WebServer::stop() {
+  if (!impl_ || impl_->threads.empty()) return;
+  impl_->events.unsubscribe(impl_->subscription);
+  asio::post(impl_->ioc, [this] {
+    beast::error_code ec;
+    impl_->acceptor->close(ec);
+  });
+  {
+    std::lock_guard<std::mutex> lock(impl_->sessionsMu);
+    for (auto& s : impl_->sessions) s->drop();
+  }
+  impl_->ioc.stop();
+  for (auto& t : impl_->threads) t.join();
+  impl_->threads.clear();
+  std::lock_guard<std::mutex> lock(impl_->sessionsMu);
+  impl_->sessions.clear();
+}
+
+bool WebServer::waitCalls(std::chrono::milliseconds deadline) {
+  std::unique_lock<std::mutex> lock(impl_->callsMu);
+  return impl_->callsCv.wait_for(lock, deadline, [&] { return impl_->callsRunning == 0; });
+}
+
+std::string newSessionToken() {
+  auto r = randomBytes(32);
+  if (!r) {
+    logLine("bridge", "random source failed: " + r.error());
+    std::abort();
+  }
+  return toHex(r.value());
+}
+
+}  // namespace kelvor::bridge

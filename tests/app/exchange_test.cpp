@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/app.h"
+#include "app/fake_dialogs.h"
+#include "common/paths.h"
+#include "support/temp_dir.h"
+
+namespace kelvor::app {
+namespace {
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServiceConfig c = defaultServiceConfig();
+    c.version = "dev";
+    c.integrationPort = 0;
+    app = std::make_unique<App>(events, dialogs, c);
+    ASSERT_TRUE(app->startup().ok());
+    app->bindMethods(bridge);
+    events.subscribe([this](const std::string& name, const bridge::json& args) {
+      if (name == "hosts:imported") imported.push_back(args[0].get<int64_t>());
+    });
+  }
+  void TearDown() override { app->shutdown(); }
+
+  std::string addHost(const std::string& name, const std::string& jump = "") {
+    host::HostConfig h;
+    h.name = name;
+    h.host = name + ".example";
+    h.username = "u";
+    h.authType = "password";
+    h.password = "pw-" + name;
+    h.jumpHostId = jump;
+    return app->hosts().save(h).value();
+  }
+
+  kelvor::testing::UserEnv env;
+  bridge::EventBus events;
+  kelvor::testing::FakeDialogs dialogs;
+  std::unique_ptr<App> app;
+  bridge::Bridge bridge;
+  std::vector<int64_t> imported;
+};
+
+TEST_F(ExchangeTest, ExportThenImportRoundTrip) {
+  std::string bastion = addHost("bastion");
+  addHost("inner", bastion);
+  const std::string file = env.homeDir() + "/export.json";
+  dialogs.answers = {file};
+  auto r = bridge.call("ExportHosts", bridge::json::array({nullptr, true}));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(dialogs.lastTitle, "Export SSH Hosts");
+  EXPECT_EQ(dialogs.lastDefaultName, "kelvssh-hosts.json");
+  ASSERT_EQ(dialogs.lastFilters.size(), 1u);
+  EXPECT_EQ(dialogs.lastFilters[0].displayName, "KelvorSSH Host Export (*.json)");
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto text = readWholeFile(file).value();
+  EXPECT_NE(text.find("\"password\": \"pw-inner\""), std::string::npos);
+  EXPECT_EQ(text.find("\"auth_type\": \"local\""), std::string::npos);
+
+  dialogs.answers = {file};
+  auto n = bridge.call("ImportHosts", bridge::json::array());
+  ASSERT_TRUE(n.ok()) << n.error();
+  EXPECT_EQ(n.value(), 2);
+  EXPECT_EQ(imported, std::vector<int64_t>{2});
+  auto hosts = app->hosts().list().value();
+  ASSERT_EQ(hosts.size(), 5u);
+  // The imported inner host points at the imported bastion, not the original.
+  std::string newBastion, newInnerJump;
+  for (auto& h : hosts) {
+    if (h.name == "bastion" && h.id != bastion) newBastion = h.id;
+    if (h.name == "inner" && h.jumpHostId != bastion) newInnerJump = h.jumpHostId;
+  }
+  EXPECT_FALSE(newBastion.empty());
+  EXPECT_EQ(newInnerJump, newBastion);
+}
+
+TEST_F(ExchangeTest, CancelledDialogsAndErrors) {
+  addHost("a");
+  // Cancelled export writes nothing and succeeds; cancelled import sends no event.
+  EXPECT_TRUE(bridge.call("ExportHosts", bridge::json::array({bridge::json::array(), false})).ok());
+  auto n = bridge.call("ImportHosts", bridge::json::array());
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(n.value(), 0);
+  EXPECT_TRUE(imported.empty());
+
+  auto local = app->hosts().list().value()[0].id;
+  auto none = bridge.call("ExportHosts", bridge::json::array({bridge::json::array({local}), false}));
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "no hosts selected for export");
+
+  struct Case {
+    std::string content, error;
+  };
+  const Case cases[] = {
+      {"not json", "invalid export file: "},
+      {R"({"version":2,"hosts":[]})", "unsupported export version 2"},
+      {R"({"hosts":[]})", "unsupported export version 0"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = env.homeDir() + "/bad.json";
+    ASSERT_TRUE(writeFileWithMode(file, c.content, 0600).ok());
+    dialogs.answers = {file};
+    auto r = bridge.call("ImportHosts", bridge::json::array());
+    ASSERT_FALSE(r.ok()) << c.content;
+    EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
+  }
+  dialogs.answers = {env.homeDir() + "/missing.json"};
+  auto missing = bridge.call("ImportHosts", bridge::json::array());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind("read file: ", 0), 0u);
+  EXPECT_EQ(app->hosts().list().value().size(), 2u);
+}
+
+TEST_F(ExchangeTest, LargeImportCountsRight) {
+  std::string text = R"({"version":1,"hosts":[)";
+  for (int i = 0; i < 10000; i++) {
+    if (i) text += ",";
+    text += R"({"exported_id":"e)" + std::to_string(i) + R"(","name":"h)" + std::to_string(i) +
+            R"(","host":"10.0.0.1","username":"u","auth_type":"password"})";
+  }
+  text += "]}";
+  const std::string file = env.homeDir() + "/many.json";
+  ASSERT_TRUE(writeFileWithMode(file, text, 0600).ok());
+  dialogs.answers = {file};
+  auto n = bridge.call("ImportHosts", bridge::json::array());
+  ASSERT_TRUE(n.ok()) << n.error();
+  EXPECT_EQ(n.value(), 10000);
+  EXPECT_EQ(app->hosts().list().value().size(), 10001u);
+}
+
+}  // namespace
+}  // namespace kelvor::app

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "bridge/bridge.h"
+
+namespace kelvor::bridge {
+namespace {
+
+void bindSamples(Bridge& b) {
+  b.bind("Connect", [](const Args& a) -> Result<json> {
+    auto id = a.string(0);
+    if (!id) return std::move(id).takeError();
+    return json("connected " + id.value());
+  });
+  b.bind("Resize", [](const Args& a) -> Result<json> {
+    auto cols = a.integer(1);
+    if (!cols) return std::move(cols).takeError();
+    return json(cols.value());
+  });
+  b.bind("Export", [](const Args& a) -> Result<json> {
+    auto ids = a.stringList(0);
+    if (!ids) return std::move(ids).takeError();
+    auto flag = a.boolean(1);
+    if (!flag) return std::move(flag).takeError();
+    return json(static_cast<int64_t>(ids.value().size()));
+  });
+  b.bind("Boom", [](const Args&) -> Result<json> { throw std::runtime_error("bad state"); });
+  b.bind("Nothing", [](const Args&) -> Result<json> { return json(nullptr); });
+}
+
+TEST(Bridge, FramesAndArgumentChecking) {
+  Bridge b;
+  bindSamples(b);
+  struct Case {
+    const char* frame;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {R"({"id":1,"method":"Connect","args":["h1"]})", R"({"id":1,"result":"connected h1"})"},
+      {R"({"id":2,"method":"Connect","args":[]})", R"({"id":2,"error":"Connect: argument 1: expected string"})"},
+      {R"({"id":3,"method":"Connect","args":[42]})", R"({"id":3,"error":"Connect: argument 1: expected string"})"},
+      {R"({"id":4,"method":"Nope","args":[]})", R"({"id":4,"error":"unknown method: Nope"})"},
+      {R"({"id":5,"method":"Resize","args":["t",80.0]})", R"({"id":5,"result":80})"},
+      {R"({"id":6,"method":"Resize","args":["t",80.5]})", R"({"id":6,"error":"Resize: argument 2: expected integer"})"},
+      {R"({"id":7,"method":"Export","args":[null,true]})", R"({"id":7,"result":0})"},
+      {R"({"id":8,"method":"Export","args":[["a",1],true]})",
+       R"({"id":8,"error":"Export: argument 1: expected list of strings"})"},
+      {R"({"id":9,"method":"Boom","args":[]})", R"({"id":9,"error":"Boom: internal error: bad state"})"},
+      {R"({"id":10,"method":"Nothing"})", R"({"id":10,"result":null})"},
+      {R"({"id":11,"method":"Connect","args":{"a":1}})", R"({"id":11,"error":"Connect: arguments must be a list"})"},
+      {R"(not json)", R"({"id":null,"error":"invalid request: not a JSON object"})"},
+      {R"({"id":12})", R"({"id":12,"error":"invalid request: missing method"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(handleFrame(b, c.frame).dump(), c.answer) << c.frame;
+}
+
+}  // namespace
+}  // namespace kelvor::bridge

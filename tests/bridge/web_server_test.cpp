@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <future>
+
+#include "bridge/web_server.h"
+
+namespace kelvor::bridge {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+const std::string kToken(64, 'a');
+
+class WebServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bridge.bind("Echo", [](const Args& a) -> Result<json> {
+      auto s = a.string(0);
+      if (!s) return std::move(s).takeError();
+      return json(s.value());
+    });
+    bridge.bind("Emit", [this](const Args&) -> Result<json> {
+      for (int i = 0; i < 100; i++) events.emit("tick", json::array({i}));
+      return json(nullptr);
+    });
+    bridge.bind("Wait", [this](const Args&) -> Result<json> {
+      release.get_future().wait();
+      return json("released");
+    });
+    port = server.start(0).value();
+  }
+
+  // Asks for the upgrade by hand and returns the answer's status (101 on success).
+  int upgradeStatus(const std::string& target, const std::string& origin) {
+    tcp::socket s(ioc);
+    tcp::resolver r(ioc);
+    asio::connect(s, r.resolve("127.0.0.1", std::to_string(port)));
+    http::request<http::empty_body> req(http::verb::get, target, 11);
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    req.set(http::field::connection, "Upgrade");
+    req.set(http::field::upgrade, "websocket");
+    req.set(http::field::sec_websocket_version, "13");
+    req.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+    if (!origin.empty()) req.set(http::field::origin, origin);
+    http::write(s, req);
+    beast::flat_buffer buf;
+    http::response_parser<http::empty_body> res;
+    res.skip(true);
+    http::read_header(s, buf, res);
+    return static_cast<int>(res.get().result_int());
+  }
+
+  void open(websocket::stream<tcp::socket>& ws) {
+    tcp::resolver r(ioc);
+    asio::connect(ws.next_layer(), r.resolve("127.0.0.1", std::to_string(port)));
+    ws.handshake("127.0.0.1:" + std::to_string(port), "/bridge?token=" + kToken);
+  }
+
+  json readFrame(websocket::stream<tcp::socket>& ws) {
+    beast::flat_buffer buf;
+    ws.read(buf);
+    return json::parse(beast::buffers_to_string(buf.data()));
+  }
+
+  http::response<http::string_body> get(const std::string& target, const std::string& extraHeader = "") {
+    tcp::socket s(ioc);
+    tcp::resolver r(ioc);
+    asio::connect(s, r.resolve("127.0.0.1", std::to_string(port)));
+    std::string raw = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!extraHeader.empty()) raw += "X-Big: " + extraHeader + "\r\n";
+    raw += "\r\n";
+    beast::error_code wec;
+    asio::write(s, asio::buffer(raw), wec);
+    beast::flat_buffer buf;
+    http::response<http::string_body> res;
+    beast::error_code ec;
+    http::read(s, buf, res, ec);
+    return res;
+  }
+
+  Bridge bridge;
+  EventBus events;
+  WebServer server{bridge, events, kToken};
+  uint16_t port = 0;
+  asio::io_context ioc;
+  std::promise<void> release;
+};
+
+TEST_F(WebServerTest, ServesPage) {
+  auto res = get("/");
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_NE(res.body().find("<html"), std::string::npos);
+  EXPECT_EQ(get("/nope.js").result_int(), 404u);
+}
+
+TEST_F(WebServerTest, RefusesBadTokenOrOrigin) {
+  const std::string good = "http://127.0.0.1:" + std::to_string(port);
+  struct Case {
+    std::string target, origin;
+    int status;
+  };
+  const Case cases[] = {
+      {"/bridge", "", 403},
+      {"/bridge?token=" + std::string(64, 'b'), "", 403},
+      {"/bridge?token=" + kToken.substr(1), "", 403},
+      {"/bridge?token=" + kToken, "http://evil.example", 403},
+      {"/bridge?token=" + kToken, "http://localhost:" + std::to_string(port), 403},
+      {"/bridge?token=" + kToken, good, 101},
+      {"/bridge?token=" + kToken, "", 101},
+  };
+  for (const auto& c : cases) EXPECT_EQ(upgradeStatus(c.target, c.origin), c.status) << c.target << " " << c.origin;
+}
+
+TEST_F(WebServerTest, CallsOverlapAndAnswersMatchIds) {
+  websocket::stream<tcp::socket> ws(ioc);
+  open(ws);
+  ws.write(asio::buffer(std::string(R"({"id":1,"method":"Wait","args":[]})")));
+  ws.write(asio::buffer(std::string(R"({"id":2,"method":"Echo","args":["hi"]})")));
+  // The second call answers while the first still waits.
+  EXPECT_EQ(readFrame(ws).dump(), R"({"id":2,"result":"hi"})");
+  release.set_value();
+  EXPECT_EQ(readFrame(ws).dump(), R"({"id":1,"result":"released"})");
+  ws.write(asio::buffer(std::string("{broken")));
+  EXPECT_EQ(readFrame(ws)["error"], "invalid request: not a JSON object");
+  ws.write(asio::buffer(std::string(R"({"id":3,"method":"Echo","args":[1]})")));
+  EXPECT_EQ(readFrame(ws).dump(), R"({"id":3,"error":"Echo: argument 1: expected string"})");
+}
+
+TEST_F(WebServerTest, EventsReachEveryPageInOrder) {
+  websocket::stream<tcp::socket> a(ioc), b(ioc);
+  open(a);
+  open(b);
+  // Both sessions are registered once a call on each has been answered.
+  for (auto* ws : {&a, &b}) {
+    ws->write(asio::buffer(std::string(R"({"id":0,"method":"Echo","args":["x"]})")));
+    (void)readFrame(*ws);
+  }
+  a.write(asio::buffer(std::string(R"({"id":9,"method":"Emit","args":[]})")));
+  for (auto* ws : {&a, &b}) {
+    int next = 0;
+    while (next < 100) {
+      json f = readFrame(*ws);
+      if (f.contains("id")) continue;
+      EXPECT_EQ(f["event"], "tick");
+      EXPECT_EQ(f["args"][0], next);
+      next++;
+    }
+  }
+}
+
+TEST_F(WebServerTest, HugeHeaderRefusedAndServerGoesOn) {
+  auto res = get("/", std::string(1024 * 1024, 'h'));
+  EXPECT_NE(res.result_int(), 200u);
+  EXPECT_EQ(get("/").result_int(), 200u);
+}
+
+}  // namespace
+}  // namespace kelvor::bridge
