@@ -1,0 +1,78 @@
+#include "services/http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kelvor::services {
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+void initOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t appendBody(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+}  // namespace
+
+Result<HttpReply> httpPost(const HttpPost& req) {
+  initOnce();
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) return Error{"build request: out of memory"};
+  if (CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, req.url.c_str(), 0); uc != CURLUE_OK) {
+    return Error{std::string("build request: ") + curl_url_strerror(uc)};
+  }
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return Error{"build request: out of memory"};
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  std::vector<std::string> lines = req.headers;
+  // Send the body at once instead of waiting for a "100 Continue" first.
+  lines.push_back("Expect:");
+  for (const auto& h : lines) {
+    curl_slist* grown = curl_slist_append(headers.get(), h.c_str());
+    if (!grown) return Error{"build request: out of memory"};
+    (void)headers.release();
+    headers.reset(grown);
+  }
+
+  HttpReply reply;
+  char errorText[CURL_ERROR_SIZE] = {0};
+  CURL* c = easy.get();
+  curl_easy_setopt(c, CURLOPT_CURLU, url.get());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_POST, 1L);
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count() * 1000));
+  // Called from worker threads: no SIGALRM-based name lookup timeouts.
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  CURLcode rc = curl_easy_perform(c);
+  if (rc != CURLE_OK) {
+    std::string cause = errorText[0] ? errorText : curl_easy_strerror(rc);
+    return Error{"request failed: " + cause};
+  }
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+  return reply;
+}
+
+}  // namespace kelvor::services

@@ -1,0 +1,29 @@
+// Outbound HTTP(S) through libcurl for the services in this folder: TLS
+// verification on, proxies from the environment as libcurl reads them.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace kelvor::services {
+
+struct HttpReply {
+  long status = 0;
+  std::string body;
+};
+
+struct HttpPost {
+  std::string url;
+  std::string body;
+  std::vector<std::string> headers;  // full "Name: value" lines
+  std::chrono::seconds timeout{10};  // for the whole exchange
+};
+
+// Blocking. Any status is a reply; errors are "build request: <cause>" (the
+// address cannot be used) or "request failed: <libcurl's text>".
+Result<HttpReply> httpPost(const HttpPost& req);
+
+}  // namespace kelvor::services
