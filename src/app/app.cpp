@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include "build_config.h"
 #include "common/paths.h"
@@ -33,10 +34,45 @@ Status App::startup() {
   snippets_ = std::make_unique<snippets::Manager>(store_->db());
   ensureLocalhost();
   if (settings_->get("kelvor_db_integration") == "true") (void)setKelvorDBIntegration(true);
+  std::string parked;
+  {
+    std::lock_guard<std::mutex> lock(pendingURLMu_);
+    parked.swap(pendingURL_);
+    started_ = true;
+  }
+  if (!parked.empty()) spawn([this, parked] { processOpenURL(parked); });
   return {};
 }
 
+void App::handleOpenURL(const std::string& link) {
+  {
+    std::lock_guard<std::mutex> lock(pendingURLMu_);
+    if (!started_) {
+      pendingURL_ = link;
+      return;
+    }
+  }
+  spawn([this, link] { processOpenURL(link); });
+}
+
+void App::spawn(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> lock(tasksMu_);
+    tasksRunning_++;
+  }
+  std::thread([this, fn = std::move(fn)] {
+    fn();
+    std::lock_guard<std::mutex> lock(tasksMu_);
+    if (--tasksRunning_ == 0) tasksCv_.notify_all();
+  }).detach();
+}
+
 void App::shutdown() {
+  {
+    // Background tasks use the store: let them end first.
+    std::unique_lock<std::mutex> lock(tasksMu_);
+    tasksCv_.wait(lock, [this] { return tasksRunning_ == 0; });
+  }
   {
     std::lock_guard<std::mutex> lock(ipcMu_);
     if (ipc_) ipc_->stop();

@@ -2,7 +2,9 @@
 // connection, and answers the page's bound methods.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -56,6 +58,14 @@ class App {
   // Registers every bound method on the bridge.
   void bindMethods(bridge::Bridge& b);
 
+  // A link of the program's own scheme: processed at once on a background
+  // task after start-up, parked (the latest one wins) before it.
+  void handleOpenURL(const std::string& link);
+  // Validates the link, saves its host and emits "host:imported". Silent on failure.
+  void processOpenURL(const std::string& link);
+  // Runs fn on a background task that shutdown() waits for.
+  void spawn(std::function<void()> fn);
+
   // The process-wide counter behind terminal and forward ids; first call returns 1.
   int64_t uniqueID();
 
@@ -95,6 +105,14 @@ class App {
 
   std::mutex idMu_;  // guards nextId_
   int64_t nextId_ = 0;
+
+  std::mutex pendingURLMu_;  // guards pendingURL_ and started_
+  std::string pendingURL_;
+  bool started_ = false;
+
+  std::mutex tasksMu_;  // guards tasksRunning_
+  std::condition_variable tasksCv_;
+  int tasksRunning_ = 0;
 };
 
 }  // namespace kelvor::app
