@@ -1,5 +1,7 @@
 #include "host/types.h"
 
+#include "common/json_fields.h"
+
 namespace kelvor::host {
 namespace {
 
@@ -9,48 +11,6 @@ void putIfSet(ojson& j, const char* key, const std::string& v) {
   if (!v.empty()) j[key] = v;
 }
 
-// Reads one optional member into out, checking its type.
-class Reader {
- public:
-  explicit Reader(const nlohmann::json& j) : j_(j) {}
-  void text(const char* key, std::string& out) {
-    auto it = j_.find(key);
-    if (it == j_.end() || it->is_null()) return;
-    if (!it->is_string()) return fail(key, "string");
-    out = it->get<std::string>();
-  }
-  void integer(const char* key, int64_t& out) {
-    auto it = j_.find(key);
-    if (it == j_.end() || it->is_null()) return;
-    if (it->is_number_integer()) {
-      out = it->get<int64_t>();
-      return;
-    }
-    // Pages send numbers as doubles now and then; accept whole values only.
-    if (it->is_number_float()) {
-      double d = it->get<double>();
-      if (d == static_cast<double>(static_cast<int64_t>(d))) {
-        out = static_cast<int64_t>(d);
-        return;
-      }
-    }
-    fail(key, "integer");
-  }
-  void boolean(const char* key, bool& out) {
-    auto it = j_.find(key);
-    if (it == j_.end() || it->is_null()) return;
-    if (!it->is_boolean()) return fail(key, "boolean");
-    out = it->get<bool>();
-  }
-  Status status() const { return error_.empty() ? Status() : Status(Error{error_}); }
-
- private:
-  void fail(const char* key, const char* want) {
-    if (error_.empty()) error_ = std::string("field ") + key + ": expected " + want;
-  }
-  const nlohmann::json& j_;
-  std::string error_;
-};
 
 }  // namespace
 
@@ -101,7 +61,7 @@ ojson toJson(const ForwardConfig& f) {
 Result<HostConfig> hostConfigFromJson(const nlohmann::json& j) {
   if (!j.is_object()) return Error{"expected object"};
   HostConfig h;
-  Reader r(j);
+  JsonFields r(j);
   r.text("id", h.id);
   r.text("name", h.name);
   r.text("host", h.host);
@@ -120,14 +80,14 @@ Result<HostConfig> hostConfigFromJson(const nlohmann::json& j) {
   r.boolean("locked", h.locked);
   r.boolean("tmux_auto_attach", h.tmuxAutoAttach);
   r.text("tmux_session_name", h.tmuxSessionName);
-  if (auto st = r.status(); !st) return std::move(st).takeError();
+  if (!r.error().empty()) return Error{r.error()};
   return h;
 }
 
 Result<ForwardConfig> forwardConfigFromJson(const nlohmann::json& j) {
   if (!j.is_object()) return Error{"expected object"};
   ForwardConfig f;
-  Reader r(j);
+  JsonFields r(j);
   r.text("id", f.id);
   r.text("host_id", f.hostId);
   r.text("label", f.label);
@@ -137,7 +97,7 @@ Result<ForwardConfig> forwardConfigFromJson(const nlohmann::json& j) {
   r.text("remote_host", f.remoteHost);
   r.integer("remote_port", f.remotePort);
   r.boolean("auto_start", f.autoStart);
-  if (auto st = r.status(); !st) return std::move(st).takeError();
+  if (!r.error().empty()) return Error{r.error()};
   return f;
 }
 

@@ -1,11 +1,11 @@
 #include "services/host_export.h"
 
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "common/ids.h"
+#include "common/json_fields.h"
 
 namespace kelvor::services {
 namespace {
@@ -36,46 +36,6 @@ ojson exportEntry(const host::Host& h, bool includeSecrets) {
   return j;
 }
 
-// Reads the members of one JSON object, keeping the first type error.
-class Reader {
- public:
-  explicit Reader(const nlohmann::json& j) : j_(j) {}
-  void text(const char* key, std::string& out) {
-    if (const auto* v = find(key)) {
-      if (v->is_string()) out = v->get<std::string>();
-      else fail(key, "string");
-    }
-  }
-  void integer(const char* key, int64_t& out) {
-    if (const auto* v = find(key)) {
-      if (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())) {
-        fail(key, "integer");
-      } else if (v->is_number_integer()) {
-        out = v->get<int64_t>();
-      } else {
-        fail(key, "integer");
-      }
-    }
-  }
-  void boolean(const char* key, bool& out) {
-    if (const auto* v = find(key)) {
-      if (v->is_boolean()) out = v->get<bool>();
-      else fail(key, "boolean");
-    }
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  const nlohmann::json* find(const char* key) const {
-    auto it = j_.find(key);
-    return it == j_.end() || it->is_null() ? nullptr : &*it;
-  }
-  void fail(const char* key, const char* want) {
-    if (error_.empty()) error_ = std::string("field ") + key + ": expected " + want;
-  }
-  const nlohmann::json& j_;
-  std::string error_;
-};
 
 // One entry as written in the file.
 struct Entry {
@@ -116,7 +76,7 @@ Result<std::vector<host::HostConfig>> parseExportFile(const std::string& text) {
   if (!doc.is_object()) return invalid("top-level value is not an object");
 
   int64_t version = 0;
-  Reader top(doc);
+  JsonFields top(doc);
   top.integer("version", version);
   if (!top.error().empty()) return invalid(top.error());
 
@@ -129,7 +89,7 @@ Result<std::vector<host::HostConfig>> parseExportFile(const std::string& text) {
       const nlohmann::json& item = (*hostsIt)[i];
       if (!item.is_object()) return invalid("host " + std::to_string(i) + " is not an object");
       Entry e;
-      Reader in(item);
+      JsonFields in(item);
       in.text("exported_id", e.exportedId);
       in.text("name", e.cfg.name);
       in.text("host", e.cfg.host);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/json_fields.h"
 #include "services/http_client.h"
 
 namespace kelvor::services {
@@ -32,35 +33,6 @@ constexpr const char* kArch = "unknown";
 
 std::string versionText(const std::string& version) { return version.empty() ? "dev" : version; }
 
-// Reads one optional member, keeping the first type error.
-class Reader {
- public:
-  explicit Reader(const nlohmann::json& j) : j_(j) {}
-  void text(const char* key, std::string& out) {
-    if (const auto* v = find(key)) {
-      if (v->is_string()) out = v->get<std::string>();
-      else fail(key, "string");
-    }
-  }
-  void boolean(const char* key, bool& out) {
-    if (const auto* v = find(key)) {
-      if (v->is_boolean()) out = v->get<bool>();
-      else fail(key, "boolean");
-    }
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  const nlohmann::json* find(const char* key) const {
-    auto it = j_.find(key);
-    return it == j_.end() || it->is_null() ? nullptr : &*it;
-  }
-  void fail(const char* key, const char* want) {
-    if (error_.empty()) error_ = std::string("field ") + key + ": expected " + want;
-  }
-  const nlohmann::json& j_;
-  std::string error_;
-};
 
 }  // namespace
 
@@ -76,7 +48,7 @@ nlohmann::ordered_json appEnvironment(const std::string& version) {
 Result<IssueReportRequest> issueReportFromJson(const nlohmann::json& j) {
   if (!j.is_object()) return Error{"issue report: expected an object"};
   IssueReportRequest r;
-  Reader in(j);
+  JsonFields in(j);
   in.text("title", r.title);
   in.text("category", r.category);
   in.text("description", r.description);
