@@ -1,0 +1,66 @@
+import { describe, expect, it, vi } from 'vitest';
+import { EventHub } from './events';
+
+describe('EventHub', () => {
+  it('calls listeners in subscription order with the event arguments', () => {
+    const hub = new EventHub();
+    const calls: string[] = [];
+    hub.subscribe('e', (a, b) => calls.push(`first ${a} ${b}`));
+    hub.subscribe('e', (a) => calls.push(`second ${a}`));
+    hub.subscribe('other', () => calls.push('wrong event'));
+    hub.emit('e', [1, 2]);
+    expect(calls).toEqual(['first 1 2', 'second 1']);
+  });
+
+  it('unsubscribes only the one subscription, even for the same function twice', () => {
+    const hub = new EventHub();
+    const fn = vi.fn();
+    const off1 = hub.subscribe('e', fn);
+    hub.subscribe('e', fn);
+    off1();
+    off1();
+    hub.emit('e', []);
+    expect(fn).toHaveBeenCalledTimes(1);
+    expect(hub.listenerCount('e')).toBe(1);
+  });
+
+  it('unsubscribeAll drops every listener of that event and no other', () => {
+    const hub = new EventHub();
+    const a = vi.fn();
+    const b = vi.fn();
+    hub.subscribe('e', a);
+    hub.subscribe('e', a);
+    hub.subscribe('f', b);
+    hub.unsubscribeAll('e');
+    hub.emit('e', []);
+    hub.emit('f', []);
+    expect(a).not.toHaveBeenCalled();
+    expect(b).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps going when a listener throws, and reports the failure', () => {
+    const report = vi.fn();
+    const hub = new EventHub(report);
+    const after = vi.fn();
+    hub.subscribe('e', () => {
+      throw new Error('boom');
+    });
+    hub.subscribe('e', after);
+    hub.emit('e', ['x']);
+    expect(after).toHaveBeenCalledWith('x');
+    expect(report).toHaveBeenCalledWith(expect.objectContaining({ message: 'boom' }), 'e');
+  });
+
+  it('a listener that unsubscribes during dispatch does not skip the next one', () => {
+    const hub = new EventHub();
+    const calls: string[] = [];
+    const off = hub.subscribe('e', () => {
+      calls.push('a');
+      off();
+    });
+    hub.subscribe('e', () => calls.push('b'));
+    hub.emit('e', []);
+    hub.emit('e', []);
+    expect(calls).toEqual(['a', 'b', 'b']);
+  });
+});

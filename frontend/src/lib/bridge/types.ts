@@ -1,0 +1,89 @@
+// Shapes that cross the bridge between the page and the back end.
+
+export type AuthType = 'password' | 'key' | 'cert' | 'agent' | 'local';
+
+/** A host as the page sends it to SaveHost. Keys the back end does not get read as empty, 0 or false. */
+export interface HostConfig {
+  /** Empty or missing: the back end creates a new host and returns its id. */
+  id?: string;
+  name: string;
+  host: string;
+  /** 0 or missing means 22. */
+  port?: number;
+  username?: string;
+  auth_type: AuthType;
+  password?: string;
+  key_file?: string;
+  key_passphrase?: string;
+  cert_file?: string;
+  jump_host_id?: string;
+  color?: string;
+  group?: string;
+  favorite?: boolean;
+  sort_order?: number;
+  locked?: boolean;
+  tmux_auto_attach?: boolean;
+  tmux_session_name?: string;
+}
+
+/** A stored host. Optional texts that are empty are left out by the back end. */
+export interface Host extends HostConfig {
+  id: string;
+  port: number;
+  username: string;
+  favorite: boolean;
+  sort_order: number;
+  locked: boolean;
+  tmux_auto_attach: boolean;
+  /** RFC 3339. */
+  created_at?: string;
+  /** RFC 3339. */
+  updated_at?: string;
+}
+
+export interface Snippet {
+  id?: string;
+  name?: string;
+  command?: string;
+  [key: string]: unknown;
+}
+
+export type JsonObject = Record<string, unknown>;
+
+/** Argument of the "dialog:request" event: the back end needs a path from the user. */
+export interface DialogRequest {
+  requestId: string;
+  /** For instance "open", "save" or "directory". */
+  kind: string;
+  title?: string;
+  defaultName?: string;
+  filters?: unknown;
+}
+
+// Wire frames.
+export interface CallFrame {
+  id: number;
+  method: string;
+  args: unknown[];
+}
+
+export interface AnswerFrame {
+  id?: number;
+  result?: unknown;
+  error?: string;
+}
+
+export interface EventFrame {
+  event: string;
+  args?: unknown[];
+}
+
+/** Delivers one back-end event to the page's listeners. */
+export type EventSink = (event: string, args: unknown[]) => void;
+
+/** Carries calls to the back end and events back. */
+export interface Transport {
+  readonly kind: 'websocket' | 'desktop';
+  call(method: string, args: unknown[]): Promise<unknown>;
+  close(): void;
+}

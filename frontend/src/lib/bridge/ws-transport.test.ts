@@ -1,0 +1,254 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { backoffDelay, bridgeUrl, readToken, WebSocketTransport, type ConnectionState } from './ws-transport';
+import { FakeSocket } from './testing';
+
+function setup() {
+  const events: [string, unknown[]][] = [];
+  const states: ConnectionState[] = [];
+  const transport = new WebSocketTransport({
+    url: 'ws://127.0.0.1:9/bridge?token=t',
+    onEvent: (event, args) => events.push([event, args]),
+    onStateChange: (s) => states.push(s),
+    createSocket: FakeSocket.factory,
+    backoff: { initialMs: 100, maxMs: 1000 },
+  });
+  return { transport, events, states, socket: FakeSocket.latest() };
+}
+
+beforeEach(() => {
+  FakeSocket.created = [];
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('WebSocketTransport calls', () => {
+  it('sends id, method and args and matches answers to calls by id, in any order', async () => {
+    const { transport, socket } = setup();
+    socket.open();
+    const a = transport.call('GetHost', ['h1']);
+    const b = transport.call('GetSetting', ['theme']);
+    expect(socket.url).toBe('ws://127.0.0.1:9/bridge?token=t');
+    expect(socket.frames()).toEqual([
+      { id: 1, method: 'GetHost', args: ['h1'] },
+      { id: 2, method: 'GetSetting', args: ['theme'] },
+    ]);
+    socket.receive({ id: 2, result: 'dark' });
+    socket.receive({ id: 1, result: { id: 'h1', name: 'one' } });
+    await expect(b).resolves.toBe('dark');
+    await expect(a).resolves.toEqual({ id: 'h1', name: 'one' });
+  });
+
+  it.each([
+    ['null result', { result: null }, null],
+    ['missing result', {}, null],
+    ['false', { result: false }, false],
+    ['zero', { result: 0 }, 0],
+    ['list', { result: [1, 2] }, [1, 2]],
+  ])('resolves a %s as the value', async (_name, answer, expected) => {
+    const { transport, socket } = setup();
+    socket.open();
+    const p = transport.call('M', []);
+    socket.receive({ id: 1, ...answer });
+    await expect(p).resolves.toEqual(expected);
+  });
+
+  it.each(['host not found: abc', 'field port: expected integer', 'ünïcödé "quoted"\nsecond line'])(
+    'rejects with an Error whose message is exactly the error text: %j',
+    async (text) => {
+      const { transport, socket } = setup();
+      socket.open();
+      const p = transport.call('GetHost', ['abc']);
+      socket.receive({ id: 1, error: text });
+      const err = await p.catch((e: unknown) => e);
+      expect(err).toBeInstanceOf(Error);
+      expect((err as Error).message).toBe(text);
+    },
+  );
+
+  it('ignores frames it cannot use and still answers later calls', async () => {
+    const { transport, socket, events } = setup();
+    socket.open();
+    const p = transport.call('M', []);
+    socket.receive('not json{');
+    socket.receive({ id: 99, result: 'stray' });
+    socket.receive({ something: 'else' });
+    socket.receive([1, 2]);
+    socket.receive({ id: 1, result: 'ok' });
+    await expect(p).resolves.toBe('ok');
+    expect(events).toEqual([]);
+    expect(console.warn).toHaveBeenCalledTimes(4);
+  });
+
+  it('rejects a call whose arguments cannot be encoded, without sending it', async () => {
+    const { transport, socket } = setup();
+    socket.open();
+    await expect(transport.call('M', [10n])).rejects.toThrow(/cannot encode arguments of M/);
+    expect(socket.sent).toEqual([]);
+  });
+});
+
+describe('WebSocketTransport events', () => {
+  it('delivers events in arrival order with their arguments', () => {
+    const { socket, events } = setup();
+    socket.open();
+    socket.receive({ event: 'dialog:request', args: [{ requestId: 'r1' }] });
+    socket.receive({ event: 'hosts:changed' });
+    socket.receive({ event: 'progress', args: [1, 'two'] });
+    expect(events).toEqual([
+      ['dialog:request', [{ requestId: 'r1' }]],
+      ['hosts:changed', []],
+      ['progress', [1, 'two']],
+    ]);
+  });
+});
+
+describe('WebSocketTransport connection', () => {
+  it('queues calls made before the socket opens and sends them in order on open', async () => {
+    const { transport, socket } = setup();
+    const a = transport.call('A', [1]);
+    const b = transport.call('B', [2]);
+    expect(socket.sent).toEqual([]);
+    socket.open();
+    expect(socket.frames().map((f) => f.method)).toEqual(['A', 'B']);
+    socket.receive({ id: 1, result: 'a' });
+    socket.receive({ id: 2, result: 'b' });
+    await expect(Promise.all([a, b])).resolves.toEqual(['a', 'b']);
+  });
+
+  it('rejects calls in flight when the socket closes, and sends queued ones after reconnecting', async () => {
+    vi.useFakeTimers();
+    const { transport, socket, states } = setup();
+    socket.open();
+    const inFlight = transport.call('ListHosts', []);
+    socket.drop();
+    await expect(inFlight).rejects.toThrow(
+      'bridge: connection to the back end was lost before ListHosts was answered',
+    );
+
+    const queued = transport.call('GetAllSettings', []);
+    expect(FakeSocket.created).toHaveLength(1);
+    vi.advanceTimersByTime(100);
+    expect(FakeSocket.created).toHaveLength(2);
+    const second = FakeSocket.latest();
+    second.open();
+    expect(second.frames()).toEqual([{ id: 2, method: 'GetAllSettings', args: [] }]);
+    second.receive({ id: 2, result: { theme: 'dark' } });
+    await expect(queued).resolves.toEqual({ theme: 'dark' });
+    expect(states).toEqual(['open', 'reconnecting', 'open']);
+  });
+
+  it('waits longer after each failed attempt, up to the limit, and starts over once connected', () => {
+    vi.useFakeTimers();
+    const { socket } = setup();
+    const waits: number[] = [];
+    let current = socket;
+    for (let i = 0; i < 6; i++) {
+      current.drop();
+      const before = FakeSocket.created.length;
+      let waited = 0;
+      while (FakeSocket.created.length === before) {
+        vi.advanceTimersByTime(50);
+        waited += 50;
+      }
+      waits.push(waited);
+      current = FakeSocket.latest();
+    }
+    expect(waits).toEqual([100, 200, 400, 800, 1000, 1000]);
+
+    current.open();
+    current.drop();
+    vi.advanceTimersByTime(99);
+    const count = FakeSocket.created.length;
+    vi.advanceTimersByTime(1);
+    expect(FakeSocket.created.length).toBe(count + 1);
+  });
+
+  it('close() rejects every call, stops reconnecting and refuses new calls', async () => {
+    vi.useFakeTimers();
+    const { transport, socket, states } = setup();
+    socket.open();
+    const sent = transport.call('A', []);
+    socket.drop();
+    await expect(sent).rejects.toThrow(/lost before A/);
+    const queued = transport.call('B', []);
+    transport.close();
+    await expect(queued).rejects.toThrow('bridge: connection closed before B was answered');
+    vi.advanceTimersByTime(10_000);
+    expect(FakeSocket.created).toHaveLength(1);
+    await expect(transport.call('C', [])).rejects.toThrow('bridge: connection is closed');
+    expect(states.at(-1)).toBe('closed');
+  });
+
+  it('keeps answers of the new socket apart from a late close of the old one', async () => {
+    vi.useFakeTimers();
+    const { transport, socket } = setup();
+    const oldClose = socket.onclose!;
+    socket.drop();
+    vi.advanceTimersByTime(100);
+    const second = FakeSocket.latest();
+    second.open();
+    const p = transport.call('M', []);
+    oldClose({ code: 1006 }); // a stale event from the first socket changes nothing
+    second.receive({ id: 1, result: 'fine' });
+    await expect(p).resolves.toBe('fine');
+  });
+
+  it('retries when the socket cannot even be created', () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    let fail = true;
+    const made: string[] = [];
+    const transport = new WebSocketTransport({
+      url: 'ws://x/bridge?token=t',
+      onEvent: () => {},
+      createSocket: (url) => {
+        made.push(url);
+        if (fail) throw new Error('SyntaxError');
+        return new FakeSocket(url);
+      },
+      backoff: { initialMs: 100, maxMs: 1000 },
+    });
+    expect(transport.state).toBe('reconnecting');
+    fail = false;
+    vi.advanceTimersByTime(100);
+    expect(made).toHaveLength(2);
+    FakeSocket.latest().open();
+    expect(transport.state).toBe('open');
+  });
+});
+
+describe('backoffDelay', () => {
+  it.each([
+    [0, 250],
+    [1, 500],
+    [4, 4000],
+    [5, 5000],
+    [1000, 5000],
+  ])('attempt %i waits %i ms by default', (attempt, ms) => {
+    expect(backoffDelay(attempt)).toBe(ms);
+  });
+});
+
+describe('page address', () => {
+  it.each([
+    ['#token=abc123', 'abc123'],
+    ['#token=a+b/c=', 'a+b/c='],
+    ['#x=1&token=t%20k&y=2', 't k'],
+    ['token=bare', 'bare'],
+    ['#token=', null],
+    ['#tokens=abc', null],
+    ['', null],
+  ])('readToken(%j) is %j', (hash, token) => {
+    expect(readToken(hash)).toBe(token);
+  });
+
+  it.each([
+    [{ protocol: 'http:', host: '127.0.0.1:4321' }, 'abc', 'ws://127.0.0.1:4321/bridge?token=abc'],
+    [{ protocol: 'https:', host: 'example.test' }, 'a+b/c=', 'wss://example.test/bridge?token=a%2Bb%2Fc%3D'],
+  ])('bridgeUrl(%j, %j) is %j', (loc, token, url) => {
+    expect(bridgeUrl(loc, token)).toBe(url);
+  });
+});

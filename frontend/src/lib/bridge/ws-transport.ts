@@ -1,0 +1,262 @@
+// Bridge over a WebSocket, for the page served by `kelvorssh --serve`.
+//
+// Frames are JSON text:
+//   page → back end   {"id": N, "method": "Name", "args": [...]}
+//   back end → page   {"id": N, "result": ...} | {"id": N, "error": "text"}
+//                     {"event": "name", "args": [...]}
+// Calls made while the socket is not open wait in a queue and go out, in
+// order, as soon as it opens. When the socket closes, calls already sent are
+// rejected (their answers are lost) and the transport reconnects with backoff.
+
+import { classifyFrame, errorMessage, settleAnswer } from './frames';
+import type { EventSink, Transport } from './types';
+
+/** The part of the browser's WebSocket this transport uses. */
+export interface SocketLike {
+  readonly readyState: number;
+  send(data: string): void;
+  close(code?: number, reason?: string): void;
+  onopen: ((ev: any) => void) | null;
+  onmessage: ((ev: { data: unknown }) => void) | null;
+  onclose: ((ev: any) => void) | null;
+  onerror: ((ev: any) => void) | null;
+}
+
+export type SocketFactory = (url: string) => SocketLike;
+
+export type ConnectionState = 'connecting' | 'open' | 'reconnecting' | 'closed';
+
+export interface Backoff {
+  initialMs: number;
+  maxMs: number;
+}
+
+export const DEFAULT_BACKOFF: Backoff = { initialMs: 250, maxMs: 5000 };
+
+export interface WebSocketTransportOptions {
+  url: string;
+  onEvent: EventSink;
+  onStateChange?: (state: ConnectionState) => void;
+  createSocket?: SocketFactory;
+  backoff?: Backoff;
+}
+
+const OPEN = 1;
+
+interface PendingCall {
+  method: string;
+  text: string;
+  sent: boolean;
+  resolve: (value: unknown) => void;
+  reject: (err: Error) => void;
+}
+
+/** The delay before reconnect attempt number `attempt` (0-based). */
+export function backoffDelay(attempt: number, backoff: Backoff = DEFAULT_BACKOFF): number {
+  return Math.min(backoff.initialMs * 2 ** Math.min(attempt, 30), backoff.maxMs);
+}
+
+export class WebSocketTransport implements Transport {
+  readonly kind = 'websocket' as const;
+
+  private readonly url: string;
+  private readonly onEvent: EventSink;
+  private readonly onStateChange: (state: ConnectionState) => void;
+  private readonly createSocket: SocketFactory;
+  private readonly backoff: Backoff;
+
+  private socket: SocketLike | null = null;
+  private nextId = 1;
+  // Insertion order is call order, which is the order queued calls go out in.
+  private readonly pending = new Map<number, PendingCall>();
+  private attempt = 0;
+  private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
+  private stopped = false;
+  private currentState: ConnectionState = 'connecting';
+
+  constructor(options: WebSocketTransportOptions) {
+    this.url = options.url;
+    this.onEvent = options.onEvent;
+    this.onStateChange = options.onStateChange ?? (() => {});
+    this.createSocket = options.createSocket ?? ((url) => new WebSocket(url) as unknown as SocketLike);
+    this.backoff = options.backoff ?? DEFAULT_BACKOFF;
+    this.connect();
+  }
+
+  get state(): ConnectionState {
+    return this.currentState;
+  }
+
+  call(method: string, args: unknown[]): Promise<unknown> {
+    if (this.stopped) return Promise.reject(new Error('bridge: connection is closed'));
+    const id = this.nextId++;
+    let text: string;
+    try {
+      text = JSON.stringify({ id, method, args });
+    } catch (err) {
+      return Promise.reject(new Error(`bridge: cannot encode arguments of ${method}: ${errorMessage(err)}`));
+    }
+    return new Promise((resolve, reject) => {
+      const call: PendingCall = { method, text, sent: false, resolve, reject };
+      this.pending.set(id, call);
+      if (this.socket && this.socket.readyState === OPEN) this.send(id, call);
+    });
+  }
+
+  close(): void {
+    if (this.stopped) return;
+    this.stopped = true;
+    if (this.reconnectTimer !== null) clearTimeout(this.reconnectTimer);
+    this.reconnectTimer = null;
+    const socket = this.socket;
+    this.socket = null;
+    if (socket) {
+      detach(socket);
+      socket.close();
+    }
+    this.failCalls(() => true, (c) => `bridge: connection closed before ${c.method} was answered`);
+    this.setState('closed');
+  }
+
+  private connect(): void {
+    this.reconnectTimer = null;
+    if (this.stopped) return;
+    this.setState(this.attempt === 0 ? 'connecting' : 'reconnecting');
+    let socket: SocketLike;
+    try {
+      socket = this.createSocket(this.url);
+    } catch (err) {
+      console.error('bridge: cannot open WebSocket', err);
+      this.scheduleReconnect();
+      return;
+    }
+    this.socket = socket;
+    socket.onopen = () => {
+      if (this.socket !== socket) return;
+      this.attempt = 0;
+      this.setState('open');
+      for (const [id, call] of this.pending) {
+        if (!call.sent) this.send(id, call);
+      }
+    };
+    socket.onmessage = (ev) => {
+      if (this.socket !== socket) return;
+      this.receive(ev.data);
+    };
+    socket.onerror = () => {
+      // A close event always follows; that is where the work happens.
+    };
+    socket.onclose = () => {
+      if (this.socket !== socket) return;
+      detach(socket);
+      this.socket = null;
+      this.failCalls(
+        (c) => c.sent,
+        (c) => `bridge: connection to the back end was lost before ${c.method} was answered`,
+      );
+      this.scheduleReconnect();
+    };
+  }
+
+  private scheduleReconnect(): void {
+    if (this.stopped) return;
+    const delay = backoffDelay(this.attempt, this.backoff);
+    this.attempt++;
+    this.setState('reconnecting');
+    this.reconnectTimer = setTimeout(() => this.connect(), delay);
+  }
+
+  private send(id: number, call: PendingCall): void {
+    try {
+      this.socket!.send(call.text);
+      call.sent = true;
+    } catch (err) {
+      this.pending.delete(id);
+      call.reject(new Error(`bridge: cannot send ${call.method}: ${errorMessage(err)}`));
+    }
+  }
+
+  private receive(data: unknown): void {
+    if (typeof data !== 'string') {
+      console.warn('bridge: ignoring a non-text frame');
+      return;
+    }
+    let parsed: unknown;
+    try {
+      parsed = JSON.parse(data);
+    } catch {
+      console.warn('bridge: ignoring a frame that is not JSON');
+      return;
+    }
+    const frame = classifyFrame(parsed);
+    switch (frame.type) {
+      case 'event':
+        this.onEvent(frame.event, frame.args);
+        return;
+      case 'answer': {
+        const call = this.pending.get(frame.id);
+        if (!call) {
+          console.warn(`bridge: answer for unknown call ${frame.id}`);
+          return;
+        }
+        this.pending.delete(frame.id);
+        let value: unknown;
+        try {
+          value = settleAnswer(frame.answer);
+        } catch (err) {
+          call.reject(err as Error);
+          return;
+        }
+        call.resolve(value);
+        return;
+      }
+      case 'invalid':
+        console.warn(`bridge: ignoring frame: ${frame.reason}`);
+        return;
+    }
+  }
+
+  private failCalls(which: (c: PendingCall) => boolean, message: (c: PendingCall) => string): void {
+    for (const [id, call] of [...this.pending]) {
+      if (!which(call)) continue;
+      this.pending.delete(id);
+      call.reject(new Error(message(call)));
+    }
+  }
+
+  private setState(state: ConnectionState): void {
+    if (state === this.currentState) return;
+    this.currentState = state;
+    this.onStateChange(state);
+  }
+}
+
+function detach(socket: SocketLike): void {
+  socket.onopen = null;
+  socket.onmessage = null;
+  socket.onerror = null;
+  socket.onclose = null;
+}
+
+/** The access token in a page address hash such as "#token=abc". */
+export function readToken(hash: string): string | null {
+  // Read by hand rather than with URLSearchParams, which would turn "+" into a space.
+  for (const part of hash.replace(/^#/, '').split('&')) {
+    const eq = part.indexOf('=');
+    if (eq < 0 || part.slice(0, eq) !== 'token') continue;
+    let token: string;
+    try {
+      token = decodeURIComponent(part.slice(eq + 1));
+    } catch {
+      token = part.slice(eq + 1);
+    }
+    return token || null;
+  }
+  return null;
+}
+
+/** ws://HOST/bridge?token=TOKEN for the page's own origin (wss when served over https). */
+export function bridgeUrl(location: { protocol: string; host: string }, token: string): string {
+  const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
+  return `${scheme}//${location.host}/bridge?token=${encodeURIComponent(token)}`;
+}

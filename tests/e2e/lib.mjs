@@ -1,0 +1,234 @@
+// Shared pieces of the browser end-to-end tests: starting a back end (the real
+// one or the stub), launching Chromium, temporary folders and clean-up.
+//
+// Packages come from frontend/node_modules; run these tests with
+// `cd frontend && npm run e2e`.
+
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, '../..');
+export const frontendDir = path.join(repoRoot, 'frontend');
+export const distDir = path.join(frontendDir, 'dist');
+
+export const frontendRequire = createRequire(path.join(frontendDir, 'package.json'));
+
+export const CHROMIUM_PATH = process.env.KELVORSSH_CHROMIUM || '/usr/bin/chromium';
+export const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+const ADDRESS_LINE = /^KelvorSSH UI: (http:\/\/127\.0\.0\.1:(\d+)\/#token=(\S+))$/;
+
+/** Parses the back end's first stdout line; null when it is not the address line. */
+export function parseAddressLine(line) {
+  const m = ADDRESS_LINE.exec(line);
+  if (!m) return null;
+  return { url: m[1], port: Number(m[2]), token: m[3], origin: `http://127.0.0.1:${m[2]}` };
+}
+
+/** Fresh temporary folders, all removed by cleanup(). */
+export class TempDirs {
+  #dirs = [];
+  async make(prefix) {
+    const dir = await mkdtemp(path.join(tmpdir(), `kelvor-e2e-${prefix}-`));
+    this.#dirs.push(dir);
+    return dir;
+  }
+  async cleanup() {
+    const dirs = this.#dirs.splice(0);
+    await Promise.all(dirs.map((d) => rm(d, { recursive: true, force: true, maxRetries: 3 })));
+  }
+}
+
+/**
+ * A back-end process started as `BIN --serve --port 0` with its own HOME and
+ * XDG_CONFIG_HOME; keeps the tail of its output for error messages.
+ */
+export class Backend {
+  constructor(child) {
+    this.child = child;
+    this.output = '';
+    this.spawnError = null;
+    this.exited = new Promise((resolve) => {
+      child.once('exit', (code, signal) => resolve({ code, signal }));
+      // A process that could not be started at all emits 'error' and no 'exit'.
+      child.once('error', (err) => {
+        this.spawnError = err;
+        this.output += `\ncannot start ${child.spawnfile}: ${err.message}`;
+        resolve({ code: null, signal: null, error: err.message });
+      });
+    });
+    // Everything up to the first newline on stdout, for address().
+    this.head = '';
+    const keep = (chunk) => {
+      this.output = (this.output + chunk).slice(-8000);
+    };
+    child.stdout.setEncoding('utf8');
+    child.stderr.setEncoding('utf8');
+    child.stdout.on('data', (chunk) => {
+      if (!this.head.includes('\n')) this.head += chunk;
+      keep(chunk);
+    });
+    child.stderr.on('data', keep);
+  }
+
+  static start({ bin, home, configHome, extraArgs = [], env = {} }) {
+    if (!existsSync(bin)) {
+      throw new Error(`back end not found at ${bin}: build it first, or point KELVORSSH_BIN at it`);
+    }
+    const childEnv = { ...process.env, HOME: home, XDG_CONFIG_HOME: configHome, ...env };
+    // Everything else the back end may write falls back to the temporary HOME.
+    for (const name of ['XDG_DATA_HOME', 'XDG_STATE_HOME', 'XDG_CACHE_HOME']) delete childEnv[name];
+    const args = ['--serve', '--port', '0', ...extraArgs];
+    const isScript = /\.m?js$/.test(bin);
+    const child = spawn(isScript ? process.execPath : bin, isScript ? [bin, ...args] : args, {
+      cwd: home,
+      env: childEnv,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    return new Backend(child);
+  }
+
+  get running() {
+    return !this.spawnError && this.child.exitCode === null && this.child.signalCode === null;
+  }
+
+  /** The first stdout line, parsed; fails if the process exits or stays silent. */
+  address(timeoutMs = 30_000) {
+    return new Promise((resolve, reject) => {
+      const finish = (fn, value) => {
+        clearTimeout(timer);
+        this.child.stdout.off('data', check);
+        this.child.off('exit', onExit);
+        fn(value);
+      };
+      const check = () => {
+        const nl = this.head.indexOf('\n');
+        if (nl < 0) return;
+        const line = this.head.slice(0, nl).replace(/\r$/, '');
+        const parsed = parseAddressLine(line);
+        if (parsed) finish(resolve, parsed);
+        else finish(reject, new Error(`unexpected first line from the back end: ${JSON.stringify(line)}`));
+      };
+      const onExit = (code, signal) =>
+        finish(
+          reject,
+          new Error(`back end exited (code ${code}, signal ${signal}) before printing its address:\n${this.output}`),
+        );
+      const timer = setTimeout(
+        () => finish(reject, new Error(`back end printed no address within ${timeoutMs} ms:\n${this.output}`)),
+        timeoutMs,
+      );
+      this.child.stdout.on('data', check);
+      this.child.once('exit', onExit);
+      this.exited.then(() => {
+        if (this.spawnError) onExit(null, null);
+      });
+      check();
+      if (!this.running) onExit(this.child.exitCode, this.child.signalCode);
+    });
+  }
+
+  /** Resolves with {code, signal} once the process has exited; rejects after timeoutMs. */
+  waitExit(timeoutMs) {
+    let timer;
+    const timeout = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`back end still running ${timeoutMs} ms later:\n${this.output}`)), timeoutMs);
+    });
+    return Promise.race([this.exited, timeout]).finally(() => clearTimeout(timer));
+  }
+
+  /** SIGTERM, then SIGKILL if it lingers. For clean-up; tests check the exit themselves. */
+  async stop() {
+    if (!this.running) return;
+    this.child.kill('SIGTERM');
+    try {
+      await this.waitExit(10_000);
+    } catch {
+      this.child.kill('SIGKILL');
+      await this.exited;
+    }
+  }
+}
+
+export function backendBin() {
+  const bin = process.env.KELVORSSH_BIN || 'build/kelvorssh';
+  return path.resolve(repoRoot, bin);
+}
+
+/** A Chromium with a fresh profile in userDataDir, and its first page. */
+export async function launchBrowser(userDataDir) {
+  const { chromium } = frontendRequire('playwright-core');
+  const context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    args: CHROMIUM_ARGS,
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  return { context, page };
+}
+
+/**
+ * Records what a page does that a test should know about: uncaught errors,
+ * console errors, and any request that leaves the back end's origin.
+ */
+export function watchPage(page, origin) {
+  const seen = { pageErrors: [], consoleErrors: [], outsideRequests: [], webSockets: [] };
+  const wsOrigin = origin.replace(/^http/, 'ws');
+  page.on('pageerror', (err) => seen.pageErrors.push(err.message));
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') seen.consoleErrors.push(msg.text());
+  });
+  page.on('websocket', (ws) => {
+    seen.webSockets.push(ws.url());
+    if (!ws.url().startsWith(`${wsOrigin}/`)) seen.outsideRequests.push(ws.url());
+  });
+  page.on('request', (req) => {
+    const url = req.url();
+    if (!url.startsWith(`${origin}/`) && !url.startsWith('data:')) seen.outsideRequests.push(url);
+  });
+  return seen;
+}
+
+/** Waits until the page has loaded its data; fails fast with the page's own error. */
+export async function waitReady(page, timeout = 20_000) {
+  await page.waitForSelector('body[data-ready="1"], body[data-load-error]', { state: 'attached', timeout });
+  const error = await page.evaluate(() => document.body.dataset.loadError ?? null);
+  if (error !== null) throw new Error(`page could not load its data: ${error}`);
+}
+
+/** The host rows as plain data. */
+export function hostRows(page) {
+  return page.$$eval('[data-testid="host-list"] [data-testid="host-row"]', (rows) =>
+    rows.map((r) => ({
+      id: r.getAttribute('data-host-id'),
+      host: r.getAttribute('data-host'),
+      authType: r.getAttribute('data-auth-type'),
+      text: r.textContent.replace(/\s+/g, ' ').trim(),
+      address: r.querySelector('[data-testid="host-address"]')?.textContent ?? null,
+      auth: r.querySelector('[data-testid="host-auth"]')?.textContent ?? null,
+    })),
+  );
+}
+
+/** The settings table as {key: value}. */
+export function settingsTable(page) {
+  return page.$$eval('[data-testid="settings-table"] [data-testid="setting-row"]', (rows) =>
+    Object.fromEntries(
+      rows.map((r) => [r.getAttribute('data-key'), r.querySelector('[data-testid="setting-value"]')?.textContent]),
+    ),
+  );
+}

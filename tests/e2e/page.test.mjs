@@ -1,0 +1,170 @@
+// The built page in Chromium against the bridge stub (stub-backend.mjs):
+// the path prompt answering the back end's "dialog:request", reconnecting
+// after the connection drops, a missing token, and the desktop transport.
+// Needs frontend/dist (npm run build).
+
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { Backend, TempDirs, distDir, here, hostRows, launchBrowser, waitReady, watchPage } from './lib.mjs';
+
+describe('page against the bridge stub', { timeout: 120_000 }, () => {
+  const dirs = new TempDirs();
+  let stub;
+  let address;
+  let context;
+
+  before(async () => {
+    if (!existsSync(path.join(distDir, 'index.html'))) {
+      throw new Error(`${distDir}/index.html is missing: run "npm run build" in frontend/ first`);
+    }
+    const home = await dirs.make('stub-home');
+    stub = Backend.start({ bin: path.join(here, 'stub-backend.mjs'), home, configHome: home });
+    address = await stub.address();
+    ({ context } = await launchBrowser(await dirs.make('stub-profile')));
+  });
+
+  after(async () => {
+    try {
+      await context?.close();
+    } finally {
+      try {
+        await stub?.stop();
+      } finally {
+        await dirs.cleanup();
+      }
+    }
+  });
+
+  async function openPage(url = address.url) {
+    const page = await context.newPage();
+    const seen = watchPage(page, address.origin);
+    await page.goto(url);
+    return { page, seen };
+  }
+
+  async function stubCalls(method) {
+    const res = await fetch(`${address.origin}/__stub/calls`);
+    return (await res.json()).filter((c) => c.method === method).map((c) => c.args);
+  }
+
+  for (const { name, answer, imported } of [
+    { name: 'OK with a path imports the file', answer: 'ok', imported: 1 },
+    { name: 'Cancel answers an empty path', answer: 'cancel', imported: 0 },
+  ]) {
+    it(`path prompt: ${name}`, async () => {
+      const file = path.join(await dirs.make('import'), 'hosts.json');
+      await writeFile(file, JSON.stringify([{ name: `imported-${answer}`, host: 'imp.test', port: 22, auth_type: 'agent' }]));
+      const { page, seen } = await openPage();
+      await waitReady(page);
+      const before = (await hostRows(page)).length;
+      const responsesBefore = (await stubCalls('DialogResponse')).length;
+
+      // ImportHosts stays unanswered until the prompt is answered.
+      await page.evaluate(() => {
+        window.__importResult = window.__kelvor.ImportHosts();
+      });
+      const dialog = page.getByTestId('path-dialog');
+      await dialog.waitFor();
+      assert.equal(await dialog.getByRole('heading').textContent(), 'Import hosts');
+      const requestId = await dialog.getAttribute('data-request-id');
+      await page.getByTestId('dialog-path').fill(file);
+      await page.getByTestId(answer === 'ok' ? 'dialog-ok' : 'dialog-cancel').click();
+      await dialog.waitFor({ state: 'detached' });
+
+      assert.equal(await page.evaluate(() => window.__importResult), imported);
+      const responses = (await stubCalls('DialogResponse')).slice(responsesBefore);
+      assert.deepEqual(responses, [[requestId, answer === 'ok' ? file : '']]);
+
+      await page.evaluate(() => window.__kelvor.reload());
+      await waitReady(page);
+      assert.equal((await hostRows(page)).length, before + imported);
+      assert.deepEqual(seen.pageErrors, []);
+      await page.close();
+    });
+  }
+
+  it('reconnects after the connection drops and calls work again', async () => {
+    const { page, seen } = await openPage();
+    await waitReady(page);
+    await page.evaluate(() => {
+      window.__states = [];
+      window.__kelvor.onConnectionState((s) => window.__states.push(s));
+    });
+    const dropped = await fetch(`${address.origin}/__stub/drop`, { method: 'POST' });
+    assert.equal(dropped.status, 204);
+    await page.waitForFunction(() => window.__states.includes('reconnecting') && window.__states.at(-1) === 'open');
+    assert.equal(await page.evaluate(() => window.__kelvor.GetSetting('theme')), 'dark');
+    assert.equal(await page.getByTestId('connection-state').getAttribute('data-state'), 'open');
+    assert.equal(seen.webSockets.length, 2);
+    await page.close();
+  });
+
+  it('explains a page address without a token and opens no connection', async () => {
+    const { page, seen } = await openPage(`${address.origin}/`);
+    await page.waitForSelector('body[data-load-error]', { state: 'attached' });
+    assert.match(await page.getByRole('alert').textContent(), /no access token/);
+    assert.deepEqual(seen.webSockets, []);
+    await page.close();
+  });
+
+  it('uses the desktop host when there is one and dispatches its event batches in order', async () => {
+    const page = await context.newPage();
+    const seen = watchPage(page, address.origin);
+    // A stand-in for the WebKitGTK host: answers calls from a table, records them.
+    await page.addInitScript(() => {
+      const answers = {
+        ListHosts: { result: [{ id: 'd1', name: 'desk', host: 'localhost', port: 22, username: 'u', auth_type: 'local' }] },
+        GetAllSettings: { result: { theme: 'light' } },
+        DialogResponse: { result: null },
+      };
+      window.__posted = [];
+      window.webkit = {
+        messageHandlers: {
+          kelvor: {
+            postMessage(text) {
+              const call = JSON.parse(text);
+              window.__posted.push(call);
+              return Promise.resolve(answers[call.method] ?? { error: `unknown method: ${call.method}` });
+            },
+          },
+        },
+      };
+    });
+    await page.goto(address.url);
+    await waitReady(page);
+    assert.deepEqual(
+      (await hostRows(page)).map((r) => [r.id, r.address]),
+      [['d1', 'u@localhost:22']],
+    );
+    assert.equal(await page.locator('[data-key="theme"] [data-testid="setting-value"]').textContent(), 'light');
+
+    await page.evaluate(() =>
+      window.__kelvorEmit([
+        { event: 'dialog:request', args: [{ requestId: 'first', kind: 'save', defaultName: 'a.json' }] },
+        { event: 'dialog:request', args: [{ requestId: 'second', kind: 'open' }] },
+      ]),
+    );
+    const dialog = page.getByTestId('path-dialog');
+    assert.equal(await dialog.getAttribute('data-request-id'), 'first');
+    await page.getByTestId('dialog-ok').click();
+    await page.locator('[data-testid="path-dialog"][data-request-id="second"]').waitFor();
+    await page.getByTestId('dialog-cancel').click();
+    await dialog.waitFor({ state: 'detached' });
+
+    const posted = await page.evaluate(() => window.__posted);
+    assert.deepEqual(
+      posted.filter((c) => c.method === 'DialogResponse').map((c) => c.args),
+      [
+        ['first', 'a.json'],
+        ['second', ''],
+      ],
+    );
+    assert.ok(posted.every((c) => Number.isInteger(c.id) && Array.isArray(c.args)), JSON.stringify(posted));
+    assert.deepEqual(seen.webSockets, []);
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+});
