@@ -1,0 +1,67 @@
+// One SSH channel as its owner sees it: a thread-safe handle whose output
+// arrives through callbacks on the connection's I/O thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace kelvor::ssh {
+
+namespace detail {
+struct ChannelState;
+}
+
+// Output chunks are at most this long, as a terminal reader's buffer.
+inline constexpr std::size_t kMaxChunk = 4096;
+
+// All called on the connection's I/O thread; they must not block and must not
+// call the blocking Connection methods. Any may be empty.
+struct ChannelCallbacks {
+  // A chunk of at most kMaxChunk bytes of standard output or standard error.
+  std::function<void(std::string_view bytes, bool isStderr)> onData;
+  // The server will send no more data.
+  std::function<void()> onEof;
+  // Exactly once, last of all: the channel is gone (the remote end closed it,
+  // close() was called, or the connection ended). -1: no exit status known.
+  std::function<void(int exitStatus)> onClose;
+  // The write queue has just become empty (back-pressure for producers).
+  std::function<void()> onDrain;
+};
+
+class Channel {
+ public:
+  // Dropping the last handle closes the channel.
+  ~Channel();
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Queues bytes for the server; they go out as the channel window allows.
+  // Thread-safe; never blocks beyond queueing. Fails once the channel or the
+  // connection is closed.
+  Status write(std::string bytes);
+  // Bytes accepted by write() and not yet handed to the connection. Thread-safe.
+  std::size_t queuedBytes() const;
+  // Sends end-of-input after everything queued so far. Thread-safe.
+  Status sendEof();
+  // Window-change request. Blocking (one hop to the I/O thread); succeeds and
+  // does nothing once the channel is closed.
+  Status resize(int cols, int rows);
+  // Closes the channel: no more onData/onEof; onClose follows promptly with
+  // the exit status if one has arrived, else -1. Queued bytes are dropped.
+  // Idempotent; thread-safe; does not wait.
+  void close();
+  // True after close() or once the channel or connection has ended. Thread-safe.
+  bool closed() const;
+
+  explicit Channel(std::shared_ptr<detail::ChannelState> state);
+
+ private:
+  std::shared_ptr<detail::ChannelState> state_;
+};
+
+}  // namespace kelvor::ssh

@@ -1,0 +1,42 @@
+// Dialling and authenticating one SSH server: the only place the program
+// opens an SSH connection.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/result.h"
+#include "ssh/host_key.h"
+
+namespace kelvor::ssh {
+
+class Connection;
+
+// Limit for the TCP connect, and again for the handshake plus authentication.
+inline constexpr std::chrono::milliseconds kDialTimeout{15000};
+
+// What dial needs from a host record (secrets already decrypted).
+struct DialConfig {
+  std::string host;  // used verbatim
+  int port = 22;
+  std::string username;
+  std::string authType;  // "password", "key", "cert", "agent"; anything else means password
+  std::string password;
+  std::string keyFile;
+  std::string keyPassphrase;  // empty: the key is not encrypted
+  std::string certFile;
+  std::chrono::milliseconds timeout = kDialTimeout;
+};
+
+// Called on the connection's I/O thread after key exchange and before any
+// credential is sent; host and port are as dialled. A failure ends the dial
+// with "ssh dial failed: ssh: handshake failed: <its text>".
+using HostKeyCheck = std::function<Status(const std::string& host, int port, const HostKey& key)>;
+
+// Connects, checks the host key and authenticates with exactly one method.
+// Blocking, at most twice config.timeout. Thread-safe (calls share nothing).
+Result<std::unique_ptr<Connection>> dial(const DialConfig& config, HostKeyCheck check);
+
+}  // namespace kelvor::ssh

@@ -1,0 +1,703 @@
+// The I/O loop of a connection: posted work, multi-step requests, window-aware
+// writes, channel callbacks and teardown — all on the connection's own thread.
+#include "ssh/connection.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/log.h"
+#include "ssh/engine.h"
+
+namespace kelvor::ssh {
+
+namespace detail {
+
+namespace {
+
+// Bytes one channel may write per pass, so that a busy channel cannot hold up
+// the others on the same connection.
+constexpr std::size_t kWriteSlice = 256 * 1024;
+
+// A double-quoted, escaped text, as "%q" prints it in messages.
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+struct OpenRequest {
+  enum class Kind { Terminal, Exec, Subsystem, DirectTcpip };
+  Kind kind = Kind::Exec;
+  int cols = 80;
+  int rows = 24;
+  std::string term;
+  std::string command;  // Terminal (empty: login shell), Exec; subsystem name for Subsystem
+  std::string host;     // DirectTcpip target and origin
+  int port = 0;
+  std::string originHost;
+  int originPort = 0;
+};
+
+using ChannelPromise = std::promise<Result<std::shared_ptr<Channel>>>;
+
+class OpenChannelOp : public Op {
+ public:
+  OpenChannelOp(OpenRequest req, std::shared_ptr<ChannelState> st, std::shared_ptr<ChannelPromise> done)
+      : Op(Clock::now() + kChannelOpenTimeout), req_(std::move(req)), st_(std::move(st)), done_(std::move(done)) {}
+
+  bool step(Core& core) override {
+    for (;;) {
+      int rc = SSH_OK;
+      switch (stage_) {
+        case Stage::New:
+          st_->ch = ssh_channel_new(core.session());
+          if (st_->ch == nullptr) return finishError(core, core.lastError());
+          core.attachCallbacks(*st_);
+          stage_ = Stage::Open;
+          continue;
+        case Stage::Open:
+          rc = req_.kind == OpenRequest::Kind::DirectTcpip
+                   ? ssh_channel_open_forward(st_->ch, req_.host.c_str(), req_.port, req_.originHost.c_str(),
+                                              req_.originPort)
+                   : ssh_channel_open_session(st_->ch);
+          if (rc == SSH_AGAIN) return false;
+          if (rc != SSH_OK) return finishError(core, core.lastError());
+          stage_ = req_.kind == OpenRequest::Kind::Terminal ? Stage::Pty : Stage::Start;
+          continue;
+        case Stage::Pty:
+          // libssh 0.10 cannot send terminal modes: the size only.
+          rc = ssh_channel_request_pty_size(st_->ch, req_.term.c_str(), req_.cols, req_.rows);
+          if (rc == SSH_AGAIN) return false;
+          if (rc != SSH_OK) return finishError(core, core.lastError());
+          stage_ = Stage::Start;
+          continue;
+        case Stage::Start:
+          switch (req_.kind) {
+            case OpenRequest::Kind::Terminal:
+              rc = req_.command.empty() ? ssh_channel_request_shell(st_->ch)
+                                        : ssh_channel_request_exec(st_->ch, req_.command.c_str());
+              break;
+            case OpenRequest::Kind::Exec:
+              rc = ssh_channel_request_exec(st_->ch, req_.command.c_str());
+              break;
+            case OpenRequest::Kind::Subsystem:
+              rc = ssh_channel_request_subsystem(st_->ch, req_.command.c_str());
+              break;
+            case OpenRequest::Kind::DirectTcpip:
+              break;
+          }
+          if (rc == SSH_AGAIN) return false;
+          if (rc != SSH_OK) return finishError(core, core.lastError());
+          core.registerChannel(st_);
+          done_->set_value(std::make_shared<Channel>(st_));
+          return true;
+      }
+    }
+  }
+
+  void fail(Core& core, const std::string& reason) override { finishError(core, reason); }
+
+ private:
+  enum class Stage { New, Open, Pty, Start };
+
+  std::string context() const {
+    switch (stage_) {
+      case Stage::New:
+      case Stage::Open:
+        if (req_.kind == OpenRequest::Kind::DirectTcpip)
+          return "direct-tcpip " + req_.host + ":" + std::to_string(req_.port);
+        return "failed to open SSH session";
+      case Stage::Pty:
+        return "failed to request PTY";
+      case Stage::Start:
+        break;
+    }
+    switch (req_.kind) {
+      case OpenRequest::Kind::Terminal:
+      case OpenRequest::Kind::Exec:
+        return req_.command.empty() ? "failed to start shell" : "failed to start command " + quoted(req_.command);
+      case OpenRequest::Kind::Subsystem:
+        return "failed to start subsystem " + quoted(req_.command);
+      case OpenRequest::Kind::DirectTcpip:
+        break;
+    }
+    return "direct-tcpip " + req_.host + ":" + std::to_string(req_.port);
+  }
+
+  bool finishError(Core& core, const std::string& cause) {
+    std::string ctx = context();
+    core.discardChannel(*st_);
+    st_->callbacks = {};
+    done_->set_value(wrapError(ctx, cause));
+    return true;
+  }
+
+  OpenRequest req_;
+  std::shared_ptr<ChannelState> st_;
+  std::shared_ptr<ChannelPromise> done_;
+  Stage stage_ = Stage::New;
+};
+
+class ListenForwardOp : public Op {
+ public:
+  ListenForwardOp(std::string address, int port, ForwardAcceptor acceptor, std::shared_ptr<std::promise<Result<int>>> done)
+      : Op(Clock::now() + kForwardRequestTimeout),
+        address_(std::move(address)),
+        port_(port),
+        acceptor_(std::move(acceptor)),
+        done_(std::move(done)) {}
+
+  bool step(Core& core) override {
+    int bound = 0;
+    int rc = ssh_channel_listen_forward(core.session(), address_.empty() ? nullptr : address_.c_str(), port_, &bound);
+    if (rc == SSH_AGAIN) return false;
+    if (rc != SSH_OK) {
+      done_->set_value(Error{core.lastError()});
+      return true;
+    }
+    // The server names the port only when it chose one.
+    int port = (port_ == 0 && bound > 0) ? bound : port_;
+    core.addForward(address_, port, std::move(acceptor_));
+    done_->set_value(port);
+    return true;
+  }
+  void fail(Core&, const std::string& reason) override { done_->set_value(Error{reason}); }
+
+ private:
+  std::string address_;
+  int port_;
+  ForwardAcceptor acceptor_;
+  std::shared_ptr<std::promise<Result<int>>> done_;
+};
+
+class CancelForwardOp : public Op {
+ public:
+  CancelForwardOp(std::string address, int port, std::shared_ptr<std::promise<Status>> done)
+      : Op(Clock::now() + kForwardRequestTimeout), address_(std::move(address)), port_(port), done_(std::move(done)) {}
+
+  bool step(Core& core) override {
+    int rc = ssh_channel_cancel_forward(core.session(), address_.empty() ? nullptr : address_.c_str(), port_);
+    if (rc == SSH_AGAIN) return false;
+    core.removeForward(address_, port_);
+    done_->set_value(rc == SSH_OK ? Status() : Status(Error{core.lastError()}));
+    return true;
+  }
+  void fail(Core& core, const std::string& reason) override {
+    core.removeForward(address_, port_);
+    done_->set_value(Error{reason});
+  }
+
+ private:
+  std::string address_;
+  int port_;
+  std::shared_ptr<std::promise<Status>> done_;
+};
+
+}  // namespace
+
+// ---- posting work (any thread) ----
+
+void Core::post(std::function<void()> run, std::function<void(const std::string&)> fail) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (ended_ || stopRequested_) {
+    std::string reason = ended_ ? endReason_ : std::string("ssh connection closed");
+    lock.unlock();
+    if (fail) fail(reason);
+    return;
+  }
+  tasks_.push_back(Task{std::move(run), std::move(fail)});
+  lock.unlock();
+  uint64_t one = 1;
+  (void)!::write(wakeFd_.get(), &one, sizeof one);
+}
+
+void Core::requestStop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (ended_ || stopRequested_) return;
+    stopRequested_ = true;
+  }
+  uint64_t one = 1;
+  (void)!::write(wakeFd_.get(), &one, sizeof one);
+}
+
+bool Core::alive() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return !ended_ && !stopRequested_;
+}
+
+int Core::onEventFd(socket_t fd, int, void*) {
+  // Only drains the counter: this may run inside any libssh call the loop
+  // makes, so the work itself waits for the loop (see pollTimeoutMs).
+  uint64_t n;
+  (void)!::read(fd, &n, sizeof n);
+  return 0;
+}
+
+// ---- the loop (I/O thread) ----
+
+void Core::serve() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (stopRequested_) {
+        endReason_ = "ssh connection closed";
+        return;
+      }
+    }
+    // Any libssh call may consume packets meant for another step, so repeat
+    // the steps until one whole pass changes nothing.
+    bool again = true;
+    while (again) {
+      again = runTasks();
+      again |= flushAll();
+      again |= acceptForwarded();
+      again |= driveOps();
+      again |= reap();
+      if (sessionLost()) {
+        std::lock_guard<std::mutex> lock(mu_);
+        endReason_ = "ssh connection lost: " + lastError();
+        return;
+      }
+    }
+    ssh_event_dopoll(event_.get(), pollTimeoutMs());
+    if (sessionLost()) {
+      std::lock_guard<std::mutex> lock(mu_);
+      endReason_ = "ssh connection lost: " + lastError();
+      return;
+    }
+  }
+}
+
+bool Core::sessionLost() const {
+  ssh_session s = session_.get();
+  if (!ssh_is_connected(s)) return true;
+  return (ssh_get_status(s) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
+}
+
+int Core::pollTimeoutMs() const {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!tasks_.empty() || stopRequested_) return 0;
+  }
+  if (needReap_) return 0;
+  if (ops_.empty()) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ops_.front()->deadline() - Clock::now()).count();
+  if (left <= 0) return 0;
+  return static_cast<int>(std::min<long long>(left + 1, 1000000));
+}
+
+bool Core::runTasks() {
+  std::deque<Task> batch;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    batch.swap(tasks_);
+  }
+  for (auto& t : batch) t.run();
+  return !batch.empty();
+}
+
+void Core::startOp(std::unique_ptr<Op> op) { ops_.push_back(std::move(op)); }
+
+bool Core::driveOps() {
+  bool progress = false;
+  while (!ops_.empty()) {
+    Op& op = *ops_.front();
+    if (!op.step(*this)) {
+      if (Clock::now() < op.deadline()) break;
+      op.fail(*this, "timed out");
+    }
+    ops_.pop_front();
+    progress = true;
+  }
+  return progress;
+}
+
+std::shared_ptr<ChannelState> Core::newChannel(ChannelCallbacks callbacks) {
+  auto st = std::make_shared<ChannelState>(shared_from_this());
+  st->callbacks = std::move(callbacks);
+  st->id = nextChannelId_++;
+  return st;
+}
+
+void Core::attachCallbacks(ChannelState& st) {
+  st.cb = {};
+  st.cb.userdata = &st;
+  st.cb.channel_data_function = &Core::onData;
+  st.cb.channel_eof_function = &Core::onEof;
+  st.cb.channel_close_function = &Core::onClose;
+  st.cb.channel_exit_status_function = &Core::onExitStatus;
+  ssh_callbacks_init(&st.cb);
+  ssh_set_channel_callbacks(st.ch, &st.cb);
+}
+
+void Core::registerChannel(const std::shared_ptr<ChannelState>& st) {
+  st->registered = true;
+  channels_[st->id] = st;
+}
+
+void Core::discardChannel(ChannelState& st) {
+  if (st.ch == nullptr) return;
+  ssh_remove_channel_callbacks(st.ch, &st.cb);
+  if (!sessionLost() && ssh_channel_is_open(st.ch)) ssh_channel_close(st.ch);
+  ssh_channel_free(st.ch);
+  st.ch = nullptr;
+}
+
+int Core::onData(ssh_session, ssh_channel, void* data, uint32_t len, int isStderr, void* userdata) {
+  auto* st = static_cast<ChannelState*>(userdata);
+  if (st->userClosed.load() || !st->callbacks.onData) return static_cast<int>(len);
+  const char* p = static_cast<const char*>(data);
+  for (uint32_t off = 0; off < len;) {
+    std::size_t n = std::min<std::size_t>(kMaxChunk, len - off);
+    st->callbacks.onData(std::string_view(p + off, n), isStderr != 0);
+    off += static_cast<uint32_t>(n);
+  }
+  return static_cast<int>(len);
+}
+
+void Core::onEof(ssh_session, ssh_channel, void* userdata) {
+  auto* st = static_cast<ChannelState*>(userdata);
+  if (!st->userClosed.load() && st->callbacks.onEof) st->callbacks.onEof();
+}
+
+void Core::onClose(ssh_session, ssh_channel, void* userdata) {
+  auto* st = static_cast<ChannelState*>(userdata);
+  // Only flags: the channel is freed by reap(), outside libssh's call stack.
+  st->remoteClosed = true;
+  st->core->needReap_ = true;
+}
+
+void Core::onExitStatus(ssh_session, ssh_channel, int status, void* userdata) {
+  static_cast<ChannelState*>(userdata)->exitStatus = status;
+}
+
+void Core::pullWrites(ChannelState& st) {
+  {
+    std::lock_guard<std::mutex> lock(st.mu);
+    for (auto& chunk : st.pending) st.outq.push_back(std::move(chunk));
+    st.pending.clear();
+    st.pullScheduled = false;
+    if (st.eofRequested) st.eofWanted = true;
+  }
+  if (!st.outq.empty()) st.hadOutput = true;
+}
+
+bool Core::flushAll() {
+  bool wrote = false;
+  for (auto& entry : channels_) {
+    ChannelState& st = *entry.second;
+    if (!st.outq.empty() || (st.eofWanted && !st.eofSent)) wrote |= flush(st);
+  }
+  return wrote;
+}
+
+bool Core::flush(ChannelState& st) {
+  if (st.finished || st.ch == nullptr || st.userClosed.load()) return false;
+  bool wrote = false;
+  std::size_t slice = 0;
+  while (!st.outq.empty() && slice < kWriteSlice) {
+    uint32_t window = ssh_channel_window_size(st.ch);
+    if (window == 0) break;  // resumed when the server adjusts the window
+    std::string& front = st.outq.front();
+    std::size_t n = std::min({front.size() - st.outOffset, static_cast<std::size_t>(window), kWriteSlice - slice});
+    int w = ssh_channel_write(st.ch, front.data() + st.outOffset, static_cast<uint32_t>(n));
+    if (w == SSH_ERROR) {
+      logLine("ssh", "channel write failed: " + lastError());
+      {
+        std::lock_guard<std::mutex> lock(st.mu);
+        st.closed = true;
+        st.dropPendingLocked(lock);
+      }
+      st.dropOutq();
+      return wrote;
+    }
+    if (w <= 0) break;
+    st.outOffset += static_cast<std::size_t>(w);
+    st.queued -= static_cast<std::size_t>(w);
+    slice += static_cast<std::size_t>(w);
+    wrote = true;
+    if (st.outOffset == front.size()) {
+      st.outq.pop_front();
+      st.outOffset = 0;
+    }
+  }
+  if (st.outq.empty()) {
+    if (st.eofWanted && !st.eofSent) {
+      ssh_channel_send_eof(st.ch);
+      st.eofSent = true;
+    }
+    if (st.hadOutput && st.queued.load() == 0) {
+      st.hadOutput = false;
+      if (st.callbacks.onDrain) st.callbacks.onDrain();
+    }
+  }
+  return wrote;
+}
+
+void Core::requestClose(ChannelState& st) {
+  st.dropOutq();
+  needReap_ = true;
+}
+
+Status Core::resize(ChannelState& st, int cols, int rows) {
+  if (st.finished || st.ch == nullptr || st.userClosed.load()) return {};
+  if (ssh_channel_change_pty_size(st.ch, cols, rows) == SSH_ERROR) return Error{lastError()};
+  return {};
+}
+
+bool Core::reap() {
+  if (!needReap_) return false;
+  needReap_ = false;
+  std::vector<std::shared_ptr<ChannelState>> done;
+  for (auto& entry : channels_) {
+    // A channel the owner closed ends now: sshd answers our close only once
+    // the command has exited, and libssh frees it when that answer comes.
+    if (entry.second->remoteClosed || entry.second->userClosed.load()) done.push_back(entry.second);
+  }
+  for (auto& st : done) finish(*st);
+  return !done.empty();
+}
+
+void Core::finish(ChannelState& st) {
+  if (st.finished) return;
+  st.finished = true;
+  {
+    std::lock_guard<std::mutex> lock(st.mu);
+    st.closed = true;
+    st.dropPendingLocked(lock);
+  }
+  st.dropOutq();
+  if (st.ch != nullptr) {
+    // Our callbacks point into st, which may not outlive libssh's channel.
+    ssh_remove_channel_callbacks(st.ch, &st.cb);
+    if (!st.closeSent && !sessionLost()) ssh_channel_close(st.ch);
+    ssh_channel_free(st.ch);
+    st.ch = nullptr;
+  }
+  channels_.erase(st.id);
+  // Dropped here: the owner's callbacks often hold its handle.
+  ChannelCallbacks callbacks = std::move(st.callbacks);
+  st.callbacks = {};
+  if (callbacks.onClose) callbacks.onClose(st.exitStatus);
+}
+
+void Core::addForward(std::string address, int port, ForwardAcceptor acceptor) {
+  forwards_.push_back(Forward{std::move(address), port, std::move(acceptor)});
+}
+
+void Core::removeForward(const std::string& address, int port) {
+  std::erase_if(forwards_, [&](const Forward& f) { return f.address == address && f.port == port; });
+}
+
+bool Core::acceptForwarded() {
+  if (forwards_.empty()) return false;
+  bool any = false;
+  for (;;) {
+    int destPort = 0;
+    int originPort = 0;
+    char* origin = nullptr;
+    ssh_channel ch = ssh_channel_open_forward_port(session_.get(), 0, &destPort, &origin, &originPort);
+    if (ch == nullptr) break;
+    any = true;
+    std::string originText = origin ? origin : "";
+    ssh_string_free_char(origin);
+    auto it = std::find_if(forwards_.begin(), forwards_.end(), [&](const Forward& f) { return f.port == destPort; });
+    if (it == forwards_.end() || !it->acceptor) {
+      ssh_channel_close(ch);
+      ssh_channel_free(ch);
+      continue;
+    }
+    auto st = newChannel({});
+    st->ch = ch;
+    // No data can have arrived yet: the server waits for our confirmation,
+    // sent just now, and no packet is read before the callbacks are in place.
+    auto handle = std::make_shared<Channel>(st);
+    st->callbacks = it->acceptor(handle, ForwardedConnection{destPort, originText, originPort});
+    attachCallbacks(*st);
+    registerChannel(st);
+  }
+  return any;
+}
+
+void Core::teardown() {
+  std::deque<Task> batch;
+  std::string reason;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ended_ = true;
+    if (endReason_.empty()) endReason_ = "ssh connection closed";
+    reason = endReason_;
+    batch.swap(tasks_);
+  }
+  for (auto& t : batch)
+    if (t.fail) t.fail(reason);
+  batch.clear();
+  while (!ops_.empty()) {
+    ops_.front()->fail(*this, reason);
+    ops_.pop_front();
+  }
+  auto channels = channels_;
+  for (auto& entry : channels) finish(*entry.second);
+  channels_.clear();
+  forwards_.clear();
+  bool lost = sessionLost();
+  ssh_event_remove_session(event_.get(), session_.get());
+  event_.reset();
+  if (!lost) ssh_disconnect(session_.get());
+  session_.reset();
+  logLine("ssh", "connection to " + config_.host + ":" + std::to_string(config_.port) + " ended: " + reason);
+}
+
+}  // namespace detail
+
+// ---- Connection (caller threads) ----
+
+namespace {
+
+using detail::ChannelPromise;
+using detail::Core;
+using detail::OpenRequest;
+
+constexpr const char* kOnIoThread = "ssh: blocking call made on the connection's I/O thread";
+
+Result<std::shared_ptr<Channel>> openChannel(const std::shared_ptr<Core>& core, OpenRequest req,
+                                             ChannelCallbacks callbacks, const std::string& failContext) {
+  if (core->onIoThread()) return Error{kOnIoThread};
+  auto done = std::make_shared<ChannelPromise>();
+  auto result = done->get_future();
+  core->post(
+      [core, req = std::move(req), callbacks = std::move(callbacks), done]() mutable {
+        auto st = core->newChannel(std::move(callbacks));
+        core->startOp(std::make_unique<detail::OpenChannelOp>(std::move(req), std::move(st), done));
+      },
+      [done, failContext](const std::string& reason) { done->set_value(wrapError(failContext, reason)); });
+  return result.get();
+}
+
+}  // namespace
+
+Connection::Connection(std::shared_ptr<detail::Core> core, std::thread thread)
+    : core_(std::move(core)), thread_(std::move(thread)) {}
+
+Connection::~Connection() { close(); }
+
+Result<std::shared_ptr<Channel>> Connection::openTerminal(int cols, int rows, const std::string& term,
+                                                          const std::string& command, ChannelCallbacks callbacks) {
+  OpenRequest req;
+  req.kind = OpenRequest::Kind::Terminal;
+  req.cols = cols;
+  req.rows = rows;
+  req.term = term;
+  req.command = command;
+  return openChannel(core_, std::move(req), std::move(callbacks), "failed to open SSH session");
+}
+
+Result<std::shared_ptr<Channel>> Connection::openExec(const std::string& command, ChannelCallbacks callbacks) {
+  OpenRequest req;
+  req.kind = OpenRequest::Kind::Exec;
+  req.command = command;
+  return openChannel(core_, std::move(req), std::move(callbacks), "failed to open SSH session");
+}
+
+Result<std::shared_ptr<Channel>> Connection::openSubsystem(const std::string& name, ChannelCallbacks callbacks) {
+  OpenRequest req;
+  req.kind = OpenRequest::Kind::Subsystem;
+  req.command = name;
+  return openChannel(core_, std::move(req), std::move(callbacks), "failed to open SSH session");
+}
+
+Result<std::shared_ptr<Channel>> Connection::openDirectTcpip(const std::string& host, int port,
+                                                             const std::string& originHost, int originPort,
+                                                             ChannelCallbacks callbacks) {
+  OpenRequest req;
+  req.kind = OpenRequest::Kind::DirectTcpip;
+  req.host = host;
+  req.port = port;
+  req.originHost = originHost;
+  req.originPort = originPort;
+  return openChannel(core_, std::move(req), std::move(callbacks),
+                     "direct-tcpip " + host + ":" + std::to_string(port));
+}
+
+Result<RunResult> Connection::run(const std::string& command) {
+  struct Collected {
+    std::mutex mu;
+    std::string output;
+    std::promise<int> closed;
+  };
+  auto c = std::make_shared<Collected>();
+  auto closed = c->closed.get_future();
+  ChannelCallbacks callbacks;
+  callbacks.onData = [c](std::string_view bytes, bool) {
+    std::lock_guard<std::mutex> lock(c->mu);
+    c->output.append(bytes);
+  };
+  callbacks.onClose = [c](int status) { c->closed.set_value(status); };
+  auto channel = openExec(command, std::move(callbacks));
+  if (!channel) return std::move(channel).takeError();
+  (void)channel.value()->sendEof();
+  int status = closed.get();
+  if (status == -1 && !alive()) return Error{"ssh connection lost while running " + command};
+  std::lock_guard<std::mutex> lock(c->mu);
+  return RunResult{std::move(c->output), status};
+}
+
+Result<int> Connection::listenForward(const std::string& address, int port, ForwardAcceptor acceptor) {
+  if (core_->onIoThread()) return Error{kOnIoThread};
+  auto done = std::make_shared<std::promise<Result<int>>>();
+  auto result = done->get_future();
+  auto core = core_;
+  core_->post(
+      [core, address, port, acceptor = std::move(acceptor), done]() mutable {
+        core->startOp(std::make_unique<detail::ListenForwardOp>(address, port, std::move(acceptor), done));
+      },
+      [done](const std::string& reason) { done->set_value(Error{reason}); });
+  return result.get();
+}
+
+Status Connection::cancelForward(const std::string& address, int port) {
+  if (core_->onIoThread()) return Error{kOnIoThread};
+  auto done = std::make_shared<std::promise<Status>>();
+  auto result = done->get_future();
+  auto core = core_;
+  core_->post(
+      [core, address, port, done] {
+        core->startOp(std::make_unique<detail::CancelForwardOp>(address, port, done));
+      },
+      [done](const std::string& reason) { done->set_value(Error{reason}); });
+  return result.get();
+}
+
+void Connection::close() {
+  core_->requestStop();
+  if (!thread_.joinable()) return;
+  if (core_->onIoThread()) {
+    thread_.detach();  // the thread holds the core and ends on its own
+  } else {
+    thread_.join();
+  }
+}
+
+bool Connection::alive() const { return core_->alive(); }
+
+}  // namespace kelvor::ssh

@@ -1,0 +1,231 @@
+// Private to src/ssh: the I/O-thread core of a connection and the libssh
+// owners. Nothing outside src/ssh includes this header (it pulls in libssh).
+#pragma once
+
+#include <libssh/callbacks.h>
+#include <libssh/libssh.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/result.h"
+#include "ssh/channel.h"
+#include "ssh/client.h"
+#include "ssh/connection.h"
+
+namespace kelvor::ssh::detail {
+
+using Clock = std::chrono::steady_clock;
+
+struct SessionFree {
+  void operator()(ssh_session s) const { ssh_free(s); }
+};
+using SessionPtr = std::unique_ptr<ssh_session_struct, SessionFree>;
+
+struct KeyFree {
+  void operator()(ssh_key k) const { ssh_key_free(k); }
+};
+using KeyPtr = std::unique_ptr<ssh_key_struct, KeyFree>;
+
+struct EventFree {
+  void operator()(ssh_event e) const { ssh_event_free(e); }
+};
+using EventPtr = std::unique_ptr<ssh_event_struct, EventFree>;
+
+// An owned file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The one authentication method of a dial, built before the server is dialled.
+struct AuthMethod {
+  enum class Kind { Password, PublicKey, Agent };
+  Kind kind = Kind::Password;
+  std::string password;
+  KeyPtr key;        // PublicKey: the private key, with its certificate attached for "cert"
+  UniqueFd agent;    // Agent: a connected socket to SSH_AUTH_SOCK
+};
+
+// Errors are the texts of the dial's step table, unwrapped.
+Result<AuthMethod> buildAuthMethod(const DialConfig& config);
+
+// "ssh-ed25519" etc. and the wire blob of a libssh public key.
+Result<HostKey> hostKeyOf(ssh_key key);
+
+class Core;
+
+// One channel as the I/O thread and its handle share it.
+struct ChannelState {
+  explicit ChannelState(std::shared_ptr<Core> c) : core(std::move(c)) {}
+
+  const std::shared_ptr<Core> core;
+
+  // Shared with the handle, under mu.
+  mutable std::mutex mu;
+  std::deque<std::string> pending;  // written, not yet taken by the I/O thread
+  bool pullScheduled = false;
+  bool closed = false;  // the handle closed it, or the channel/connection ended
+  bool eofRequested = false;
+  std::atomic<std::size_t> queued{0};
+  std::atomic<bool> userClosed{false};  // no callbacks but onClose after this
+
+  // Discards the not yet pulled bytes. Requires mu held.
+  void dropPendingLocked(const std::lock_guard<std::mutex>&) {
+    for (const auto& chunk : pending) queued -= chunk.size();
+    pending.clear();
+  }
+  // Discards the bytes the I/O thread holds. I/O thread only.
+  void dropOutq() {
+    for (const auto& chunk : outq) queued -= chunk.size();
+    if (!outq.empty()) queued += outOffset;
+    outq.clear();
+    outOffset = 0;
+  }
+
+  // I/O thread only.
+  ChannelCallbacks callbacks;
+  ssh_channel ch = nullptr;
+  ssh_channel_callbacks_struct cb{};
+  std::deque<std::string> outq;
+  std::size_t outOffset = 0;
+  bool eofWanted = false;
+  bool eofSent = false;
+  bool closeSent = false;
+  bool remoteClosed = false;
+  bool registered = false;
+  bool finished = false;
+  bool hadOutput = false;
+  int exitStatus = -1;
+  int id = 0;
+};
+
+// A multi-step libssh request driven by the I/O loop until it is done.
+class Op {
+ public:
+  explicit Op(Clock::time_point deadline) : deadline_(deadline) {}
+  virtual ~Op() = default;
+  // True once finished (answered either way). I/O thread.
+  virtual bool step(Core& core) = 0;
+  // Answers with an error without touching the network further. I/O thread.
+  virtual void fail(Core& core, const std::string& reason) = 0;
+  Clock::time_point deadline() const { return deadline_; }
+
+ private:
+  Clock::time_point deadline_;
+};
+
+class Core : public std::enable_shared_from_this<Core> {
+ public:
+  Core(DialConfig config, HostKeyCheck check, AuthMethod auth);
+  ~Core();
+
+  // The I/O thread's body: dial, answer `dialed`, serve until stopped or lost.
+  void threadMain(std::promise<Status> dialed);
+
+  // Runs `run` on the I/O thread, or calls `fail` at once (on the caller's
+  // thread) when the loop has ended. Thread-safe.
+  void post(std::function<void()> run, std::function<void(const std::string&)> fail);
+  // Asks the loop to close everything and end. Thread-safe.
+  void requestStop();
+  bool alive() const;
+  bool onIoThread() const { return ioThread_.load() == std::this_thread::get_id(); }
+
+  // The rest: I/O thread only.
+  ssh_session session() const { return session_.get(); }
+  std::string lastError() const;
+  void startOp(std::unique_ptr<Op> op);
+  std::shared_ptr<ChannelState> newChannel(ChannelCallbacks callbacks);
+  // Installs the libssh callbacks on st.ch (st.callbacks already set).
+  void attachCallbacks(ChannelState& st);
+  void registerChannel(const std::shared_ptr<ChannelState>& st);
+  // Closes and frees a channel that never became registered.
+  void discardChannel(ChannelState& st);
+  void pullWrites(ChannelState& st);
+  void requestClose(ChannelState& st);
+  Status resize(ChannelState& st, int cols, int rows);
+  void addForward(std::string address, int port, ForwardAcceptor acceptor);
+  void removeForward(const std::string& address, int port);
+
+ private:
+  Status connectAndAuth();
+  Status waitFor(const std::function<int()>& call, int againCode, Clock::time_point deadline,
+                 const std::string& timeoutText, int* result);
+  void serve();
+  void teardown();
+  bool sessionLost() const;
+  int pollTimeoutMs() const;
+  bool runTasks();
+  bool flushAll();
+  bool flush(ChannelState& st);
+  bool acceptForwarded();
+  bool driveOps();
+  bool reap();
+  void finish(ChannelState& st);
+
+  static int onEventFd(socket_t fd, int revents, void* userdata);
+  static int onData(ssh_session, ssh_channel, void* data, uint32_t len, int isStderr, void* userdata);
+  static void onEof(ssh_session, ssh_channel, void* userdata);
+  static void onClose(ssh_session, ssh_channel, void* userdata);
+  static void onExitStatus(ssh_session, ssh_channel, int status, void* userdata);
+
+  DialConfig config_;  // secrets wiped once authentication has ended
+  const HostKeyCheck check_;
+  AuthMethod auth_;
+  std::atomic<std::thread::id> ioThread_{};
+
+  // Shared, under mu_.
+  mutable std::mutex mu_;
+  struct Task {
+    std::function<void()> run;
+    std::function<void(const std::string&)> fail;
+  };
+  std::deque<Task> tasks_;
+  bool stopRequested_ = false;
+  bool ended_ = false;
+  std::string endReason_;
+  UniqueFd wakeFd_;  // eventfd; written by post(), read by the loop
+
+  // I/O thread only.
+  SessionPtr session_;
+  EventPtr event_;
+  int agentFd_ = -1;  // owned by libssh once handed over
+  std::deque<std::unique_ptr<Op>> ops_;  // the front one is in flight
+  std::map<int, std::shared_ptr<ChannelState>> channels_;
+  int nextChannelId_ = 1;
+  bool needReap_ = false;
+  struct Forward {
+    std::string address;
+    int port;
+    ForwardAcceptor acceptor;
+  };
+  std::vector<Forward> forwards_;
+};
+
+// Formats a limit for messages: "15s", "1.5s".
+std::string secondsText(std::chrono::milliseconds d);
+
+}  // namespace kelvor::ssh::detail

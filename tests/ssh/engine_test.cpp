@@ -1,0 +1,386 @@
+// The connection engine against a real sshd: commands, terminals, many
+// channels at once, window back-pressure, forwards, and a server that dies.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "ssh_test_support.h"
+
+namespace kelvor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Engine : public SshdSuite {
+ protected:
+  void SetUp() override {
+    SshdSuite::SetUp();
+    conn_ = dialPassword();
+    ASSERT_NE(conn_, nullptr);
+  }
+  std::unique_ptr<ssh::Connection> conn_;
+};
+
+struct RunCase {
+  const char* name;
+  const char* command;
+  std::string output;
+  int status;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineRun : public Engine, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(EngineRun, CollectsOutputAndExitStatus) {
+  auto r = conn_->run(GetParam().command);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().output, GetParam().output);
+  EXPECT_EQ(r.value().exitStatus, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EngineRun,
+    ::testing::Values(RunCase{"Success", "printf hello", "hello", 0},
+                      RunCase{"ExitStatus", "echo out; exit 7", "out\n", 7},
+                      // stderr is part of the combined output, in arrival order.
+                      RunCase{"Stderr", "echo one; sleep 0.2; echo two >&2; exit 3", "one\ntwo\n", 3},
+                      // Input is empty: a command reading stdin ends at once.
+                      RunCase{"EmptyInput", "cat; echo done", "done\n", 0},
+                      RunCase{"NotFound", "no-such-command-kelvor 2>/dev/null", "", 127}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Engine, OutputArrivesInChunksOfAtMost4096Bytes) {
+  Collector c;
+  auto ch = conn_->openExec("head -c 100000 /dev/zero", c.callbacks());
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  ASSERT_TRUE(c.waitClosed(20s));
+  EXPECT_EQ(c.out().size(), 100000u);
+  EXPECT_LE(c.maxChunk(), ssh::kMaxChunk);
+  EXPECT_GE(c.chunks(), 25u);
+  EXPECT_TRUE(c.eof());
+  EXPECT_EQ(c.status(), 0);
+}
+
+TEST_F(Engine, ShellEchoesTypedInputAndFollowsResize) {
+  Collector c;
+  auto term = conn_->openTerminal(80, 24, "xterm-256color", "", c.callbacks());
+  ASSERT_TRUE(term.ok()) << term.error();
+  auto& t = *term.value();
+  ASSERT_TRUE(t.write("echo kelvor-$((6*7))\n").ok());
+  ASSERT_TRUE(c.waitOutput("kelvor-42")) << c.out();
+  ASSERT_TRUE(t.resize(100, 30).ok());
+  ASSERT_TRUE(t.write("stty size; echo $TERM\n").ok());
+  ASSERT_TRUE(c.waitOutput("30 100")) << c.out();
+  ASSERT_TRUE(c.waitOutput("xterm-256color")) << c.out();
+  ASSERT_TRUE(t.write("exit 5\n").ok());
+  ASSERT_TRUE(c.waitClosed());
+  EXPECT_EQ(c.status(), 5);
+  EXPECT_TRUE(t.closed());
+  EXPECT_EQ(t.write("x").error(), "channel is closed");
+  EXPECT_TRUE(t.resize(90, 20).ok()) << "resize of a closed channel succeeds";
+}
+
+TEST_F(Engine, TerminalRunsAGivenCommand) {
+  Collector c;
+  auto term = conn_->openTerminal(80, 24, "xterm-256color", "tty", c.callbacks());
+  ASSERT_TRUE(term.ok()) << term.error();
+  ASSERT_TRUE(c.waitClosed());
+  EXPECT_NE(c.out().find("/dev/pts/"), std::string::npos) << c.out();
+  EXPECT_EQ(c.status(), 0);
+}
+
+TEST_F(Engine, FiftyChannelsEchoAtOnce) {
+  constexpr int kChannels = 50;
+  constexpr std::size_t kBytes = 256 * 1024;  // several windows' worth in total
+  std::vector<std::unique_ptr<Collector>> collectors;
+  std::vector<std::shared_ptr<ssh::Channel>> channels(kChannels);
+  for (int i = 0; i < kChannels; ++i) collectors.push_back(std::make_unique<Collector>());
+  // Opened from several threads at once.
+  std::vector<std::thread> openers;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 5; ++t) {
+    openers.emplace_back([&, t] {
+      for (int i = t; i < kChannels; i += 5) {
+        auto ch = conn_->openExec("cat", collectors[i]->callbacks());
+        if (!ch.ok()) {
+          ++failures;
+          continue;
+        }
+        channels[i] = ch.value();
+      }
+    });
+  }
+  for (auto& th : openers) th.join();
+  ASSERT_EQ(failures.load(), 0);
+  std::vector<std::string> payloads;
+  for (int i = 0; i < kChannels; ++i) {
+    std::string p(kBytes, '\0');
+    for (std::size_t j = 0; j < kBytes; ++j) p[j] = static_cast<char>('A' + (i + j / 1000) % 26);
+    payloads.push_back(p);
+    // In pieces, as a producer would write.
+    for (std::size_t off = 0; off < kBytes; off += 10000) ASSERT_TRUE(channels[i]->write(p.substr(off, 10000)).ok());
+    ASSERT_TRUE(channels[i]->sendEof().ok());
+  }
+  for (int i = 0; i < kChannels; ++i) {
+    ASSERT_TRUE(collectors[i]->waitClosed(60s)) << "channel " << i << " got " << collectors[i]->out().size();
+    EXPECT_TRUE(collectors[i]->out() == payloads[i]) << "channel " << i;
+    EXPECT_EQ(collectors[i]->status(), 0);
+    EXPECT_EQ(channels[i]->queuedBytes(), 0u);
+  }
+  // The server saw every channel closed: new sessions still open.
+  auto r = conn_->run("echo still-open");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().output, "still-open\n");
+}
+
+TEST_F(Engine, FullWindowOnOneChannelDoesNotStallAnother) {
+  Collector stuckOut;
+  // Reads nothing: its window fills and the rest stays queued.
+  auto stuck = conn_->openExec("sleep 60", stuckOut.callbacks());
+  ASSERT_TRUE(stuck.ok()) << stuck.error();
+  const std::size_t total = 16 * 1024 * 1024;
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(stuck.value()->write(std::string(1024 * 1024, 'x')).ok());
+
+  Collector echoOut;
+  auto echo = conn_->openExec("cat", echoOut.callbacks());
+  ASSERT_TRUE(echo.ok()) << echo.error();
+  for (int i = 0; i < 20; ++i) {
+    std::string line = "line-" + std::to_string(i) + "\n";
+    ASSERT_TRUE(echo.value()->write(line).ok());
+    ASSERT_TRUE(echoOut.waitOutput(line, 5s)) << "echo stalled at " << i;
+  }
+  std::size_t queued = stuck.value()->queuedBytes();
+  EXPECT_GT(queued, 0u);
+  EXPECT_LT(queued, total);  // the window took some of it
+  stuck.value()->close();
+  ASSERT_TRUE(stuckOut.waitClosed());
+  EXPECT_EQ(stuck.value()->queuedBytes(), 0u);
+}
+
+TEST_F(Engine, DrainCallbackTellsAProducerTheQueueIsEmpty) {
+  Collector c;
+  auto ch = conn_->openExec("cat >/dev/null", c.callbacks());
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  ASSERT_TRUE(ch.value()->write(std::string(4 * 1024 * 1024, 'z')).ok());
+  EXPECT_GT(ch.value()->queuedBytes(), 0u);
+  ASSERT_TRUE(ch.value()->sendEof().ok());
+  ASSERT_TRUE(c.waitClosed(30s));
+  EXPECT_GE(c.drains(), 1);
+  EXPECT_EQ(ch.value()->queuedBytes(), 0u);
+  EXPECT_EQ(c.status(), 0);
+}
+
+TEST_F(Engine, ClosingAChannelEndsItOnce) {
+  Collector c;
+  auto ch = conn_->openExec("sleep 60", c.callbacks());
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  ch.value()->close();
+  ch.value()->close();
+  ASSERT_TRUE(c.waitClosed());
+  EXPECT_EQ(c.closes(), 1);
+  EXPECT_EQ(ch.value()->write("x").error(), "channel is closed");
+  EXPECT_TRUE(conn_->run("true").ok()) << "the connection stays usable";
+}
+
+TEST_F(Engine, UnknownSubsystemIsRefused) {
+  Collector c;
+  auto ch = conn_->openSubsystem("no-such-subsystem", c.callbacks());
+  ASSERT_FALSE(ch.ok());
+  EXPECT_EQ(ch.error().rfind("failed to start subsystem \"no-such-subsystem\": ", 0), 0u) << ch.error();
+  EXPECT_TRUE(conn_->run("true").ok());
+}
+
+TEST_F(Engine, SftpSubsystemAnswersInit) {
+  Collector c;
+  auto ch = conn_->openSubsystem("sftp", c.callbacks());
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  // SSH_FXP_INIT, version 3: length 5, type 1, uint32 3.
+  ASSERT_TRUE(ch.value()->write(std::string("\0\0\0\x05\x01\0\0\0\x03", 9)).ok());
+  ASSERT_TRUE(c.waitOutputSize(9)) << c.out().size();
+  EXPECT_EQ(c.out()[4], '\x02');  // SSH_FXP_VERSION
+  EXPECT_EQ(c.out().substr(5, 4), std::string("\0\0\0\x03", 4));
+}
+
+TEST_F(Engine, CloseEndsEveryChannelAndLaterCallsFail) {
+  Collector a, b;
+  auto ca = conn_->openExec("sleep 60", a.callbacks());
+  auto cb = conn_->openTerminal(80, 24, "xterm", "", b.callbacks());
+  ASSERT_TRUE(ca.ok() && cb.ok());
+  conn_->close();
+  EXPECT_EQ(a.closes(), 1);  // onClose ran before close() returned
+  EXPECT_EQ(b.closes(), 1);
+  EXPECT_FALSE(conn_->alive());
+  conn_->close();  // idempotent
+  EXPECT_FALSE(ca.value()->write("x").ok());
+  auto again = conn_->openExec("true", {});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "failed to open SSH session: ssh connection closed");
+  EXPECT_FALSE(conn_->run("true").ok());
+}
+
+// A one-connection TCP echo server on loopback.
+class EchoServer {
+ public:
+  EchoServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      char buf[4096];
+      for (;;) {
+        ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        (void)!::write(c, buf, static_cast<size_t>(n));
+      }
+      ::close(c);
+    });
+  }
+  ~EchoServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(Engine, DirectTcpipReachesALoopbackService) {
+  EchoServer echo;
+  Collector c;
+  auto ch = conn_->openDirectTcpip("127.0.0.1", echo.port(), "127.0.0.1", 40000, c.callbacks());
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  ASSERT_TRUE(ch.value()->write("ping through the tunnel").ok());
+  ASSERT_TRUE(c.waitOutput("ping through the tunnel")) << c.out();
+  ASSERT_TRUE(ch.value()->sendEof().ok());
+  ASSERT_TRUE(c.waitClosed());
+}
+
+TEST_F(Engine, DirectTcpipToAClosedPortFails) {
+  int port;
+  {
+    EchoServer gone;
+    port = gone.port();
+  }
+  auto ch = conn_->openDirectTcpip("127.0.0.1", port, "127.0.0.1", 40000, {});
+  ASSERT_FALSE(ch.ok());
+  EXPECT_EQ(ch.error().rfind("direct-tcpip 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u) << ch.error();
+}
+
+TEST_F(Engine, RemoteForwardCarriesAConnectionBack) {
+  std::vector<std::shared_ptr<ssh::Channel>> accepted;  // I/O thread only until joined below
+  std::promise<ssh::ForwardedConnection> arrived;
+  auto port = conn_->listenForward("127.0.0.1", 0,
+                                   [&](std::shared_ptr<ssh::Channel> ch, const ssh::ForwardedConnection& from) {
+                                     accepted.push_back(ch);
+                                     arrived.set_value(from);
+                                     ssh::ChannelCallbacks cb;
+                                     std::weak_ptr<ssh::Channel> weak = ch;
+                                     cb.onData = [weak](std::string_view bytes, bool) {
+                                       if (auto c = weak.lock()) (void)c->write("echo:" + std::string(bytes));
+                                     };
+                                     return cb;
+                                   });
+  ASSERT_TRUE(port.ok()) << port.error();
+  ASSERT_GT(port.value(), 0);
+
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port.value()));
+  ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  auto fromFuture = arrived.get_future();
+  ASSERT_EQ(fromFuture.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(fromFuture.get().boundPort, port.value());
+  ASSERT_EQ(::write(s, "hi", 2), 2);
+  std::string got;
+  while (got.size() < 7) {
+    pollfd p{s, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << got;
+    char buf[64];
+    ssize_t n = ::read(s, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    got.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(got, "echo:hi");
+  ::close(s);
+
+  ASSERT_TRUE(conn_->cancelForward("127.0.0.1", port.value()).ok());
+  int s2 = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_NE(::connect(s2, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "still listening after cancel";
+  ::close(s2);
+  conn_->close();
+}
+
+// Owns its sshd: it kills it.
+class ServerDeath : public ::testing::Test {};
+
+TEST_F(ServerDeath, ChannelsCloseLaterCallsFailAndANewDialWorks) {
+  auto f = SshdFixture::start();
+  ASSERT_TRUE(f.ok()) << f.error();
+  SshdFixture& server = *f.value();
+  ssh::DialConfig cfg;
+  cfg.host = server.host();
+  cfg.port = server.port();
+  cfg.username = server.user();
+  cfg.authType = "password";
+  cfg.password = server.password();
+  auto accept = [&](const std::string&, int, const ssh::HostKey& k) -> Status {
+    return server.isHostKey(k) ? Status() : Status(Error{"knownhosts: key is unknown"});
+  };
+  auto conn = ssh::dial(cfg, accept);
+  ASSERT_TRUE(conn.ok()) << conn.error();
+  Collector shell, exec;
+  auto t = conn.value()->openTerminal(80, 24, "xterm", "", shell.callbacks());
+  auto e = conn.value()->openExec("sleep 60", exec.callbacks());
+  ASSERT_TRUE(t.ok() && e.ok());
+  ASSERT_TRUE(t.value()->write("echo alive\n").ok());
+  ASSERT_TRUE(shell.waitOutput("alive"));
+
+  server.kill();
+  ASSERT_TRUE(shell.waitClosed(10s));
+  ASSERT_TRUE(exec.waitClosed(10s));
+  EXPECT_EQ(shell.status(), -1);
+  EXPECT_EQ(exec.status(), -1);
+  EXPECT_FALSE(conn.value()->alive());
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(t.value()->write("x").error(), "channel is closed");
+  auto again = conn.value()->openExec("true", {});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().rfind("failed to open SSH session: ssh connection lost", 0), 0u) << again.error();
+  EXPECT_FALSE(conn.value()->run("true").ok());
+  EXPECT_FALSE(conn.value()->listenForward("127.0.0.1", 0, nullptr).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  conn.value()->close();
+
+  ASSERT_TRUE(server.restart().ok());
+  auto fresh = ssh::dial(cfg, accept);
+  ASSERT_TRUE(fresh.ok()) << fresh.error();
+  auto r = fresh.value()->run("echo back");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().output, "back\n");
+}
+
+}  // namespace
+}  // namespace kelvor::testing
