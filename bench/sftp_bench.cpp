@@ -1,0 +1,114 @@
+// Download and upload throughput of our SFTP client over a pipe to a local
+// sftp-server, for a file of N MiB, with a sweep over the requests in flight.
+// Usage: sftp_bench [MiB] [work folder]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sftp/pipe_channel.h"
+#include "sftp/session.h"
+#include "sftp/transfer.h"
+
+using namespace kelvor;
+using namespace kelvor::sftp;
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One download and one upload with `window` requests in flight, straight on
+// the pipelined reader and writer; MB/s (10^6 bytes) each.
+std::pair<double, double> sweep(SFTPSession& s, const std::string& remote, const std::string& local,
+                                uint64_t size, std::size_t window) {
+  Client& c = s.client();
+  auto openHandle = [&](const std::string& p, uint32_t flags) {
+    Result<Reply> r = c.call([&](uint32_t id) { return encodeOpen(id, p, flags, Attrs{}); });
+    if (!r || r.value().type != PacketType::Handle) {
+      std::fprintf(stderr, "open %s failed\n", p.c_str());
+      std::exit(1);
+    }
+    return r.value().handle;
+  };
+  auto closeHandle = [&](const std::string& h) { (void)c.call([&](uint32_t id) { return encodeClose(id, h); }); };
+
+  std::string h = openHandle(remote, open_flag::kRead);
+  uint64_t got = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  Status st = detail::pipelinedRead(c, h, size, kChunkSize, window, [&](std::string_view d) -> Status {
+    got += d.size();
+    return {};
+  });
+  double down = static_cast<double>(got) / 1e6 / seconds(t0);
+  closeHandle(h);
+  if (!st || got != size) std::fprintf(stderr, "read failed: %s\n", st ? "short" : st.error().c_str());
+
+  int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  h = openHandle(remote + ".up", open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
+  t0 = std::chrono::steady_clock::now();
+  st = detail::pipelinedWrite(
+      c, h, kChunkSize, window,
+      [&](std::string& buf) -> Status {
+        buf.resize(kChunkSize);
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return {};
+      },
+      nullptr);
+  closeHandle(h);
+  double up = static_cast<double>(size) / 1e6 / seconds(t0);
+  ::close(fd);
+  if (!st) std::fprintf(stderr, "write failed: %s\n", st.error().c_str());
+  return {down, up};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+  const std::string dir = argc > 2 ? argv[2] : "/tmp/kelvor-sftp-bench";
+  const uint64_t size = mib << 20;
+  std::filesystem::create_directories(dir);
+  const std::string src = dir + "/src.bin", remote = dir + "/remote.bin", back = dir + "/back.bin";
+  {
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); i++) block[i] = static_cast<char>(i * 2654435761u >> 13);
+    FILE* f = std::fopen(src.c_str(), "wb");
+    for (uint64_t i = 0; i < mib; i++) std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+  }
+  Result<testing::ServerSession> srv = testing::startServerSession();
+  if (!srv) {
+    std::fprintf(stderr, "%s\n", srv.error().c_str());
+    return 1;
+  }
+  SFTPSession& s = *srv.value().session;
+
+  auto t0 = std::chrono::steady_clock::now();
+  Status up = s.Upload(src, remote, nullptr);
+  double upRate = static_cast<double>(size) / 1e6 / seconds(t0);
+  t0 = std::chrono::steady_clock::now();
+  Status down = s.Download(remote, back, nullptr);
+  double downRate = static_cast<double>(size) / 1e6 / seconds(t0);
+  if (!up || !down) {
+    std::fprintf(stderr, "transfer failed: %s %s\n", up ? "" : up.error().c_str(), down ? "" : down.error().c_str());
+    return 1;
+  }
+  std::printf("kelvor sftp, %llu MiB, window %zu: upload %.0f MB/s, download %.0f MB/s\n",
+              static_cast<unsigned long long>(mib), kTransferWindow, upRate, downRate);
+
+  std::printf("window sweep (no local disk on the download side):\n");
+  for (std::size_t w : {1, 4, 16, 32, 64, 128}) {
+    auto [d, u] = sweep(s, remote, src, size, w);
+    std::printf("  %4zu in flight: download %5.0f MB/s, upload %5.0f MB/s\n", w, d, u);
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,422 @@
+#include "sftp/session.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "common/paths.h"
+#include "sftp/transfer.h"
+
+namespace kelvor::sftp {
+namespace {
+
+// The reply must be of type `want`; a STATUS instead is the server's error.
+Result<Reply> expect(Result<Reply> r, PacketType want) {
+  if (!r) return r;
+  Reply& rep = r.value();
+  if (rep.type == want) return r;
+  if (rep.type == PacketType::Status) return Error{statusText(rep.status, rep.message)};
+  return Error{"malformed packet: unexpected reply type " + std::to_string(static_cast<int>(rep.type))};
+}
+
+Status expectOk(Result<Reply> r) {
+  if (!r) return std::move(r).takeError();
+  const Reply& rep = r.value();
+  if (rep.type != PacketType::Status) {
+    return Error{"malformed packet: unexpected reply type " + std::to_string(static_cast<int>(rep.type))};
+  }
+  if (rep.status != StatusCode::Ok) return Error{statusText(rep.status, rep.message)};
+  return {};
+}
+
+Error systemError(const char* op, const std::string& path, int err) {
+  return Error{std::string(op) + " " + path + ": " + systemErrorText(err)};
+}
+
+// The last element of a name the server sent.
+std::string baseName(const std::string& name) {
+  auto slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool isDot(const std::string& name) { return name == "." || name == ".."; }
+
+// The ApplyTo filter: true when the entry is left alone.
+bool skipped(const std::string& applyTo, bool isDir) {
+  return (applyTo == "files" && isDir) || (applyTo == "dirs" && !isDir);
+}
+
+bool attrsAreDir(const Attrs& a) { return a.has(attr::kPermissions) && isDirMode(a.permissions); }
+
+// Owns a local file descriptor for the length of one operation.
+class LocalFile {
+ public:
+  explicit LocalFile(int fd) : fd_(fd) {}
+  ~LocalFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LocalFile(const LocalFile&) = delete;
+  LocalFile& operator=(const LocalFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+Status writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return systemError("write", path, errno);
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// The folder part of a local path; empty when there is none to create.
+std::string localParent(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SFTPSession>> NewSFTPSession(const ChannelOpener& open) {
+  auto client = std::make_shared<Client>();
+  Result<std::shared_ptr<ByteChannel>> ch = open(client);
+  if (!ch) return wrapError("failed to open SFTP session", ch.error());
+  if (Status st = client->start(std::move(ch).value(), kHandshakeTimeout); !st) {
+    return wrapError("failed to open SFTP session", st.error());
+  }
+  return std::make_unique<SFTPSession>(std::move(client));
+}
+
+SFTPSession::SFTPSession(std::shared_ptr<Client> client) : client_(std::move(client)) {}
+
+SFTPSession::~SFTPSession() { Close(); }
+
+void SFTPSession::Close() { client_->close("session closed"); }
+
+Status SFTPSession::simple(const Client::Encoder& encode) { return expectOk(client_->call(encode)); }
+
+Result<Attrs> SFTPSession::stat(const std::string& path) {
+  Result<Reply> r = expect(client_->call([&](uint32_t id) { return encodeStat(id, path); }), PacketType::Attrs);
+  if (!r) return std::move(r).takeError();
+  return std::move(r.value().attrs);
+}
+
+Result<Attrs> SFTPSession::lstat(const std::string& path) {
+  Result<Reply> r = expect(client_->call([&](uint32_t id) { return encodeLstat(id, path); }), PacketType::Attrs);
+  if (!r) return std::move(r).takeError();
+  return std::move(r.value().attrs);
+}
+
+Result<std::string> SFTPSession::open(const std::string& path, uint32_t pflags) {
+  Result<Reply> r =
+      expect(client_->call([&](uint32_t id) { return encodeOpen(id, path, pflags, Attrs{}); }), PacketType::Handle);
+  if (!r) return std::move(r).takeError();
+  return std::move(r.value().handle);
+}
+
+Status SFTPSession::closeHandle(const std::string& handle) {
+  return simple([&](uint32_t id) { return encodeClose(id, handle); });
+}
+
+Result<std::vector<NameEntry>> SFTPSession::readDir(const std::string& path) {
+  Result<Reply> h = expect(client_->call([&](uint32_t id) { return encodeOpendir(id, path); }), PacketType::Handle);
+  if (!h) return std::move(h).takeError();
+  const std::string handle = std::move(h.value().handle);
+  std::vector<NameEntry> out;
+  Status result;
+  for (;;) {
+    Result<Reply> r = client_->call([&](uint32_t id) { return encodeReaddir(id, handle); });
+    if (r && r.value().type == PacketType::Status && r.value().status == StatusCode::Eof) break;
+    r = expect(std::move(r), PacketType::Name);
+    if (!r) {
+      result = std::move(r).takeError();
+      break;
+    }
+    for (auto& n : r.value().names) out.push_back(std::move(n));
+  }
+  (void)closeHandle(handle);
+  if (!result) return std::move(result).takeError();
+  return out;
+}
+
+Status SFTPSession::setPermissions(const std::string& path, uint32_t mode) {
+  return simple([&](uint32_t id) { return encodeSetstat(id, path, permissionsOnly(mode & 07777)); });
+}
+
+Result<std::vector<FileEntry>> SFTPSession::ListDir(const std::string& path) {
+  Result<std::vector<NameEntry>> names = readDir(path);
+  if (!names) return wrapError("listdir " + path, names.error());
+  std::vector<FileEntry> out;
+  out.reserve(names.value().size());
+  for (const NameEntry& n : names.value()) {
+    std::string name = baseName(n.filename);
+    if (isDot(name)) continue;
+    FileEntry e;
+    e.path = path + "/" + name;
+    e.name = std::move(name);
+    e.size = static_cast<int64_t>(n.attrs.size);
+    e.mode = modeText(n.attrs.permissions);
+    e.isDir = attrsAreDir(n.attrs);
+    e.modTime = localTime(n.attrs.mtime);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+Result<std::string> SFTPSession::ReadFile(const std::string& path) {
+  Result<Attrs> a = stat(path);
+  if (!a) return wrapError("stat " + path, a.error());
+  const uint64_t size = a.value().size;
+  if (size > static_cast<uint64_t>(kMaxReadFileSize)) return Error{"FILE_TOO_LARGE:" + std::to_string(size)};
+  Result<std::string> h = open(path, open_flag::kRead);
+  if (!h) return wrapError("open " + path, h.error());
+  std::string out;
+  out.reserve(size);
+  bool tooLarge = false;
+  Status st = detail::pipelinedRead(*client_, h.value(), size, kChunkSize, kTransferWindow,
+                                    [&](std::string_view data) -> Status {
+                                      // The file grew past the limit while we read it.
+                                      if (out.size() + data.size() > static_cast<uint64_t>(kMaxReadFileSize)) {
+                                        tooLarge = true;
+                                        return Error{"FILE_TOO_LARGE:" + std::to_string(out.size() + data.size())};
+                                      }
+                                      out.append(data);
+                                      return {};
+                                    });
+  (void)closeHandle(h.value());
+  if (!st) {
+    if (tooLarge) return std::move(st).takeError();
+    return wrapError("read " + path, st.error());
+  }
+  if (!isValidUtf8(out)) return Error{"file is not valid UTF-8 text"};
+  return out;
+}
+
+Status SFTPSession::WriteFile(const std::string& path, const std::string& content) {
+  Result<std::string> h = open(path, open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
+  if (!h) return wrapError("open for write " + path, h.error());
+  std::size_t pos = 0;
+  Status st = detail::pipelinedWrite(
+      *client_, h.value(), kChunkSize, kTransferWindow,
+      [&](std::string& buf) -> Status {
+        std::size_t n = std::min<std::size_t>(kChunkSize, content.size() - pos);
+        buf.assign(content, pos, n);
+        pos += n;
+        return {};
+      },
+      nullptr);
+  (void)closeHandle(h.value());
+  return st;
+}
+
+Status SFTPSession::MkDir(const std::string& path) {
+  if (Result<Attrs> a = stat(path)) {
+    if (attrsAreDir(a.value())) return {};
+    return Error{"mkdir " + path + ": not a directory"};
+  }
+  std::size_t i = path.size();
+  while (i > 0 && path[i - 1] == '/') i--;
+  std::size_t j = i;
+  while (j > 0 && path[j - 1] != '/') j--;
+  if (j > 1) {
+    if (Status st = MkDir(path.substr(0, j - 1)); !st) return st;
+  }
+  Status st = simple([&](uint32_t id) { return encodeMkdir(id, path, Attrs{}); });
+  if (!st) {
+    // Someone else may have created it meanwhile.
+    if (Result<Attrs> b = lstat(path); b && attrsAreDir(b.value())) return {};
+  }
+  return st;
+}
+
+Status SFTPSession::Delete(const std::string& path) {
+  Result<Attrs> a = stat(path);
+  if (!a) return std::move(a).takeError();
+  if (attrsAreDir(a.value())) return simple([&](uint32_t id) { return encodeRmdir(id, path); });
+  return simple([&](uint32_t id) { return encodeRemove(id, path); });
+}
+
+Status SFTPSession::Rename(const std::string& oldPath, const std::string& newPath) {
+  return simple([&](uint32_t id) { return encodeRename(id, oldPath, newPath); });
+}
+
+Status SFTPSession::Upload(const std::string& localPath, const std::string& remotePath,
+                           const OnProgress& onProgress) {
+  LocalFile local(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (local.fd() < 0) return wrapError("open local file", systemError("open", localPath, errno).text);
+  struct stat st {};
+  if (::fstat(local.fd(), &st) != 0) return systemError("stat", localPath, errno);
+  const int64_t total = st.st_size;
+  Result<std::string> h = open(remotePath, open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
+  if (!h) return wrapError("open remote file", h.error());
+  int64_t count = 0;
+  Status copied = detail::pipelinedWrite(
+      *client_, h.value(), kChunkSize, kTransferWindow,
+      [&](std::string& buf) -> Status {
+        buf.resize(kChunkSize);
+        for (;;) {
+          ssize_t n = ::read(local.fd(), buf.data(), buf.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) {
+            buf.clear();
+            return systemError("read", localPath, errno);
+          }
+          buf.resize(static_cast<std::size_t>(n));
+          return {};
+        }
+      },
+      [&](std::size_t n) {
+        count += static_cast<int64_t>(n);
+        if (onProgress) onProgress(count, total);
+      });
+  (void)closeHandle(h.value());
+  return copied;
+}
+
+Status SFTPSession::Download(const std::string& remotePath, const std::string& localPath,
+                             const OnProgress& onProgress) {
+  Result<std::string> h = open(remotePath, open_flag::kRead);
+  if (!h) return wrapError("open remote file", h.error());
+  const std::string handle = std::move(h).value();
+  Result<Reply> a =
+      expect(client_->call([&](uint32_t id) { return encodeFstat(id, handle); }), PacketType::Attrs);
+  if (!a) {
+    (void)closeHandle(handle);
+    return std::move(a).takeError();
+  }
+  const int64_t total = static_cast<int64_t>(a.value().attrs.size);
+  Status copied;
+  {
+    std::string parent = localParent(localPath);
+    if (!parent.empty()) copied = makeDirs(parent, 0755);
+    if (copied) {
+      LocalFile local(::open(localPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+      if (local.fd() < 0) {
+        copied = wrapError("create local file", systemError("open", localPath, errno).text);
+      } else {
+        int64_t count = 0;
+        copied = detail::pipelinedRead(*client_, handle, static_cast<uint64_t>(total), kChunkSize, kTransferWindow,
+                                       [&](std::string_view data) -> Status {
+                                         if (Status st = writeAll(local.fd(), data, localPath); !st) return st;
+                                         count += static_cast<int64_t>(data.size());
+                                         if (onProgress) onProgress(count, total);
+                                         return {};
+                                       });
+      }
+    }
+  }
+  (void)closeHandle(handle);
+  return copied;
+}
+
+Status SFTPSession::Chmod(const std::string& path, const ChmodOpts& opts) {
+  Result<Attrs> a = stat(path);
+  if (!a) return std::move(a).takeError();
+  const bool dir = attrsAreDir(a.value());
+  if (!skipped(opts.applyTo, dir)) {
+    if (Status st = setPermissions(path, opts.mode); !st) return st;
+  }
+  if (opts.recursive && dir) return walkChmod(path, opts);
+  return {};
+}
+
+Status SFTPSession::walkChmod(const std::string& folder, const ChmodOpts& opts) {
+  Result<std::vector<NameEntry>> names = readDir(folder);
+  if (!names) return std::move(names).takeError();
+  for (const NameEntry& n : names.value()) {
+    std::string name = baseName(n.filename);
+    if (isDot(name)) continue;
+    const std::string child = folder + "/" + name;
+    // Listing attributes describe the entry itself: a link is never a folder here.
+    const bool dir = attrsAreDir(n.attrs);
+    if (!skipped(opts.applyTo, dir)) {
+      if (Status st = setPermissions(child, opts.mode); !st) return st;
+    }
+    if (dir) {
+      if (Status st = walkChmod(child, opts); !st) return st;
+    }
+  }
+  return {};
+}
+
+Status SFTPSession::Chown(const CommandRunner& run, const std::string& path, const ChownOpts& opts) {
+  const std::string target = buildChownTarget(opts.uid, opts.gid);
+  if (target.empty()) return Error{"must specify at least UID or GID"};
+  const std::string cmd = buildChownCmd(target, path, opts.uid, opts.gid, opts.recursive, opts.applyTo);
+  Result<std::string> out = run(cmd);
+  if (out) return {};
+  if (out.error().rfind("new session: ", 0) == 0) return std::move(out).takeError();
+  return wrapError("chown failed", out.error());
+}
+
+std::string buildChownTarget(int64_t uid, int64_t gid) {
+  if (uid >= 0 && gid >= 0) return std::to_string(uid) + ":" + std::to_string(gid);
+  if (uid >= 0) return std::to_string(uid);
+  if (gid >= 0) return ":" + std::to_string(gid);
+  return "";
+}
+
+std::string buildChownCmd(const std::string& target, const std::string& path, int64_t /*uid*/, int64_t /*gid*/,
+                          bool recursive, const std::string& applyTo) {
+  const std::string quoted = shellQuote(path);
+  if (recursive && applyTo == "dirs") return "sudo find " + quoted + " -type d -exec chown " + target + " {} +";
+  if (recursive && applyTo == "files") {
+    return "sudo find " + quoted + " -not -type d -exec chown " + target + " {} +";
+  }
+  return std::string("sudo chown ") + (recursive ? "-R " : "") + target + " " + quoted;
+}
+
+std::string shellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      i++;
+      continue;
+    }
+    std::size_t len = 0;
+    uint32_t cp = 0;
+    uint32_t min = 0;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    for (std::size_t k = 1; k < len; k++) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace kelvor::sftp

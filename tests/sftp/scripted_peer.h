@@ -1,0 +1,118 @@
+// An in-process SFTP peer for the cases a real sftp-server never produces:
+// replies out of order, short reads, malformed or oversized packets. It runs
+// its own thread, which plays the transport's reader thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sftp/client.h"
+#include "sftp/packet.h"
+
+namespace kelvor::sftp::testing {
+
+// One request as the peer decoded it.
+struct Request {
+  PacketType type = PacketType::Init;
+  uint32_t id = 0;
+  std::string body;  // type byte onwards
+};
+
+class ScriptedPeer : public ByteChannel {
+ public:
+  // Called on the peer thread for every request after INIT; answer through
+  // send() (or not at all).
+  using Handler = std::function<void(ScriptedPeer& peer, const Request& req)>;
+
+  ScriptedPeer(const std::shared_ptr<Client>& client, Handler handler, uint32_t version = kProtocolVersion)
+      : client_(client), handler_(std::move(handler)), version_(version) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ScriptedPeer() override { stop(); }
+
+  // Ends the peer thread. Call from the test thread before dropping the
+  // client, so that the peer thread is never the client's last owner.
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      stopping_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  Status write(std::string bytes) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (closed_) return Error{"channel closed"};
+    queue_.push_back(std::move(bytes));
+    cv_.notify_all();
+    return {};
+  }
+  void close() override {
+    std::lock_guard<std::mutex> lk(mu_);
+    closed_ = true;
+    cv_.notify_all();
+  }
+
+  // Peer thread only: hands bytes to the client as received data.
+  void send(const std::string& bytes) {
+    if (auto c = client_.lock()) c->onData(bytes);
+  }
+  // Peer thread only: ends the stream.
+  void end(const std::string& reason) {
+    if (auto c = client_.lock()) c->onClosed(reason);
+  }
+  // Requests the client still waits for.
+  std::size_t clientInFlight() {
+    auto c = client_.lock();
+    return c ? c->inFlight() : 0;
+  }
+
+  bool closedByClient() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return closed_;
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::string packet;
+      {
+        std::unique_lock<std::mutex> lk(mu_);
+        cv_.wait(lk, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        packet = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      Request req;
+      req.body = packet.substr(4);
+      PacketReader r(req.body);
+      uint8_t type = 0;
+      r.u8(type);
+      req.type = static_cast<PacketType>(type);
+      if (req.type == PacketType::Init) {
+        if (version_ != 0) send(encodeVersion(version_, {}));
+        continue;
+      }
+      r.u32(req.id);
+      handler_(*this, req);
+    }
+  }
+
+  std::weak_ptr<Client> client_;  // the client owns us while it is open
+  Handler handler_;
+  uint32_t version_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::string> queue_;
+  bool closed_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace kelvor::sftp::testing
