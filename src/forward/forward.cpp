@@ -1,0 +1,919 @@
+// The forward engine. Threads of one forward:
+//   * the poll thread: owns the listener (local forward) and every carried
+//     socket, all non-blocking; moves bytes both ways and ends connections;
+//   * one dial thread per connection being opened: the blocking channel open
+//     of a local forward, or the TCP connect of a remote forward;
+//   * the connection's I/O thread, which only runs our channel callbacks:
+//     they queue and wake the poll thread, never block.
+// Back-pressure: the socket is not read while the channel's write queue holds
+// more than kChannelHighWater bytes; reading resumes when the queue drains.
+// Channel output cannot be paused (the connection grants window as it
+// consumes), so it is queued for the socket; when a local peer lets more than
+// kSocketBacklogLimit bytes pile up, that connection is given up.
+// A connection ends once the channel has closed and its output is delivered,
+// on an error, or on stop. When both directions have ended first, the socket
+// closes at once and the channel is left to the server's close: closing it
+// ourselves would drop bytes it still holds for the server.
+#include "forward/forward.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/log.h"
+#include "common/paths.h"
+
+namespace kelvor::forward {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kDialTimeout{kDialTimeoutSeconds};
+constexpr std::chrono::seconds kConnectTimeout{kConnectTimeoutSeconds};
+constexpr std::chrono::seconds kRemoteBindTimeout{kRemoteBindTimeoutSeconds};
+// Size of one read from a socket.
+constexpr std::size_t kReadChunk = 64 * 1024;
+// Bytes read from one socket per pass, so that one busy connection cannot
+// hold up the others of the forward.
+constexpr std::size_t kReadSlice = 1024 * 1024;
+// Above this many bytes in the channel's write queue the socket is not read.
+constexpr std::size_t kChannelHighWater = 1024 * 1024;
+// Channel output waiting for a local peer that does not read it. The server
+// cannot be paused through the channel, so past this the connection ends
+// rather than memory growing without limit.
+constexpr std::size_t kSocketBacklogLimit = 64 * 1024 * 1024;
+// The server-side address of every remote forward: all of the server's
+// interfaces (whether it listens on all of them is the server's policy).
+constexpr const char* kRemoteListenHost = "0.0.0.0";
+
+const char* const kLogTag = "fwd";
+
+// An owned file descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The system's text for an error number, in lower case as messages use it.
+std::string sysText(int err) {
+  std::string t = systemErrorText(err);
+  if (!t.empty()) t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+  return t;
+}
+
+std::string joinHostPort(const std::string& host, int port) { return host + ":" + std::to_string(port); }
+
+// Splits "host:port" the way addresses are read everywhere: an IPv6 host
+// needs brackets, so a bare IPv6 literal has too many colons.
+Result<std::pair<std::string, std::string>> splitAddress(const std::string& addr) {
+  auto colon = addr.rfind(':');
+  if (colon == std::string::npos) return Error{"address " + addr + ": missing port in address"};
+  std::string host = addr.substr(0, colon);
+  std::string port = addr.substr(colon + 1);
+  if (!host.empty() && host.front() == '[') {
+    if (host.back() != ']') return Error{"address " + addr + ": missing ']' in address"};
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string::npos) {
+    return Error{"address " + addr + ": too many colons in address"};
+  }
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
+      std::stoi(port) > 65535)
+    return Error{"address " + addr + ": invalid port"};
+  return std::make_pair(std::move(host), std::move(port));
+}
+
+struct AddrInfoFree {
+  void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
+};
+using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoFree>;
+
+Result<AddrInfoPtr> resolve(const std::string& host, const std::string& port, bool passive) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
+  addrinfo* list = nullptr;
+  int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &list);
+  if (rc != 0) {
+    std::string cause = rc == EAI_SYSTEM ? sysText(errno) : gai_strerror(rc);
+    if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+    return Error{"lookup " + host + ": " + cause};
+  }
+  return AddrInfoPtr(list);
+}
+
+// Numeric host and port of a socket address.
+std::pair<std::string, int> numericAddress(const sockaddr* sa, socklen_t len) {
+  char host[NI_MAXHOST] = "";
+  char serv[NI_MAXSERV] = "";
+  if (getnameinfo(sa, len, host, sizeof host, serv, sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV) != 0) return {"", 0};
+  return {host, std::atoi(serv)};
+}
+
+// A listening socket on bindAddr ("host:port"), non-blocking.
+Result<Fd> listenOn(const std::string& bindAddr) {
+  auto parts = splitAddress(bindAddr);
+  if (!parts) return std::move(parts).takeError();
+  auto list = resolve(parts.value().first, parts.value().second, true);
+  if (!list) return std::move(list).takeError();
+  int firstErr = 0;
+  for (addrinfo* ai = list.value().get(); ai != nullptr; ai = ai->ai_next) {
+    Fd fd(::socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
+      if (firstErr == 0) firstErr = errno;
+      continue;
+    }
+    // A forward stopped a moment ago leaves connections in TIME_WAIT; starting
+    // it again must still bind. A port someone listens on still fails.
+    int one = 1;
+    (void)::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd.get(), ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd.get(), SOMAXCONN) == 0) return fd;
+    if (firstErr == 0) firstErr = errno;
+  }
+  return Error{sysText(firstErr != 0 ? firstErr : EADDRNOTAVAIL)};
+}
+
+// "host:port" of a bound socket, IPv6 hosts in brackets.
+std::string boundAddress(int fd) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return "";
+  auto [host, port] = numericAddress(reinterpret_cast<sockaddr*>(&ss), len);
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  return joinHostPort(host, port);
+}
+
+void setNoDelay(int fd) {
+  int one = 1;
+  (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// A TCP connection to target ("host:port"), given up at the deadline or when
+// stopFd becomes readable. The socket answered is non-blocking.
+Result<Fd> connectTo(const std::string& target, Clock::time_point deadline, int stopFd) {
+  auto parts = splitAddress(target);
+  if (!parts) return std::move(parts).takeError();
+  auto list = resolve(parts.value().first, parts.value().second, false);
+  if (!list) return std::move(list).takeError();
+  std::string firstErr;
+  for (addrinfo* ai = list.value().get(); ai != nullptr; ai = ai->ai_next) {
+    Fd fd(::socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    int err = 0;
+    if (!fd.valid()) {
+      err = errno;
+    } else if (::connect(fd.get(), ai->ai_addr, ai->ai_addrlen) != 0) {
+      err = errno;
+      while (err == EINPROGRESS || err == EINTR) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return Error{"connect: timed out after " + std::to_string(kConnectTimeoutSeconds) + "s"};
+        pollfd p[2] = {{fd.get(), POLLOUT, 0}, {stopFd, POLLIN, 0}};
+        int n = ::poll(p, 2, static_cast<int>(left + 1));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          err = errno;
+          break;
+        }
+        if (p[1].revents != 0) return Error{"connect: forward stopped"};
+        if (p[0].revents == 0) continue;
+        socklen_t len = sizeof err;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        break;
+      }
+    }
+    if (err == 0) {
+      setNoDelay(fd.get());
+      return fd;
+    }
+    if (firstErr.empty()) firstErr = "connect: " + sysText(err);
+  }
+  return Error{firstErr.empty() ? "connect: no address" : firstErr};
+}
+
+void signalFd(int fd) {
+  std::uint64_t one = 1;
+  while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+// One carried connection as the callbacks, its dial thread and the poll
+// thread share it.
+struct Link {
+  std::mutex mu;
+  std::string toSocket;  // channel output not yet taken by the poll thread
+  bool channelEof = false;
+  bool channelClosed = false;
+  bool overflow = false;  // the local peer left too much unread
+  // The one-slot answer of the dial thread.
+  bool dialDone = false;
+  bool abandoned = false;  // nobody waits any more: the dial thread closes what it gets
+  std::shared_ptr<ssh::Channel> channel;  // local forward
+  Fd socket;                              // remote forward
+  std::string dialError;
+
+  std::atomic<std::size_t> backlog{0};  // channel output not yet written to the socket
+  std::atomic<bool> awaitingDrain{false};
+};
+
+struct Incoming {
+  std::uint64_t id;
+  std::shared_ptr<ssh::Channel> channel;
+  std::shared_ptr<Link> link;
+};
+
+// How everyone else reaches the poll thread. Outlives the forward while a
+// channel still holds callbacks that point here.
+struct Mailbox {
+  Fd wake;     // eventfd; drained by the poll thread
+  Fd stopped;  // eventfd; written once by stop() and never drained
+  std::mutex mu;
+  std::vector<std::uint64_t> dirty;  // connections with news for the poll thread
+  std::vector<Incoming> incoming;    // remote forward: channels the server opened
+  bool closed = false;               // stopping: channels from the server are refused
+  std::uint64_t nextId = 1;
+
+  static Result<std::shared_ptr<Mailbox>> create() {
+    auto mb = std::make_shared<Mailbox>();
+    mb->wake = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    mb->stopped = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!mb->wake.valid() || !mb->stopped.valid()) return Error{"eventfd: " + sysText(errno)};
+    return mb;
+  }
+
+  std::uint64_t newId() {
+    std::lock_guard<std::mutex> lock(mu);
+    return nextId++;
+  }
+
+  // Tells the poll thread that connection `id` has news. Any thread.
+  void notify(std::uint64_t id) {
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      first = dirty.empty() && incoming.empty();
+      dirty.push_back(id);
+    }
+    if (first) signalFd(wake.get());
+  }
+
+  // Hands a channel from the server to the poll thread; false once stopping.
+  bool admit(Incoming in) {
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (closed) return false;
+      first = dirty.empty() && incoming.empty();
+      incoming.push_back(std::move(in));
+    }
+    if (first) signalFd(wake.get());
+    return true;
+  }
+};
+
+// The channel's callbacks for one carried connection: queue and wake only.
+ssh::ChannelCallbacks linkCallbacks(const std::shared_ptr<Link>& link, const std::shared_ptr<Mailbox>& mb,
+                                    std::uint64_t id) {
+  ssh::ChannelCallbacks cb;
+  cb.onData = [link, mb, id](std::string_view bytes, bool) {
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(link->mu);
+      if (link->overflow) return;
+      if (link->backlog.load() + bytes.size() > kSocketBacklogLimit) {
+        link->overflow = true;
+        link->toSocket.clear();
+        wake = true;
+      } else {
+        wake = link->toSocket.empty();
+        link->toSocket.append(bytes);
+        link->backlog += bytes.size();
+      }
+    }
+    if (wake) mb->notify(id);
+  };
+  cb.onEof = [link, mb, id] {
+    {
+      std::lock_guard<std::mutex> lock(link->mu);
+      link->channelEof = true;
+    }
+    mb->notify(id);
+  };
+  cb.onClose = [link, mb, id](int) {
+    {
+      std::lock_guard<std::mutex> lock(link->mu);
+      link->channelClosed = true;
+    }
+    mb->notify(id);
+  };
+  cb.onDrain = [link, mb, id] {
+    if (link->awaitingDrain.exchange(false)) mb->notify(id);
+  };
+  return cb;
+}
+
+// A carried connection as the poll thread sees it.
+struct Carried {
+  std::shared_ptr<Link> link;
+  Fd sock;
+  std::shared_ptr<ssh::Channel> channel;
+  bool dialing = true;
+  Clock::time_point dialDeadline;  // local forward: the channel must be open by then
+  std::thread dialer;
+
+  std::string out;  // channel output being written to the socket
+  std::size_t outOff = 0;
+  bool sockEof = false;      // the local peer ended its stream; EOF sent on the channel
+  bool sockShut = false;     // the channel's EOF passed on: the socket's writing side is shut
+  bool channelEof = false;   // copies of the link's flags
+  bool channelClosed = false;
+  bool channelGone = false;  // a write failed: the channel is closing
+  bool paused = false;       // not reading the socket until the channel's queue drains
+  bool hangup = false;       // the socket reported POLLHUP
+
+  bool wantRead() const { return !sockEof && !channelClosed && !channelGone && !paused; }
+  bool wantWrite() const { return outOff < out.size(); }
+};
+
+// A dial thread whose connection has already ended; joined once it answers.
+struct Orphan {
+  std::shared_ptr<Link> link;
+  std::thread dialer;
+};
+
+}  // namespace
+
+struct Forward::Impl {
+  Impl(ssh::Connection& c, bool isLocal, std::shared_ptr<Mailbox> m)
+      : conn(c), local(isLocal), mb(std::move(m)), buf(kReadChunk) {}
+
+  ssh::Connection& conn;
+  const bool local;
+  std::string targetHost;
+  int targetPort = 0;
+  std::string target;  // targetHost:targetPort
+  Fd listener;         // local forward
+  int serverPort = 0;  // remote forward: the port the server listens on
+  std::string addr;    // what localAddr() answers
+  std::shared_ptr<Mailbox> mb;
+  std::thread poller;
+  std::once_flag once;
+
+  // Poll thread only (then the destructor, after joining it).
+  std::map<std::uint64_t, Carried> carried;
+  std::map<std::uint64_t, Orphan> orphans;
+  bool acceptFailed = false;
+  std::vector<char> buf;
+
+  void serve();
+  void acceptAll();
+  // Start the connection's dial thread; false (and logged) when no thread
+  // can be had, and the connection ends.
+  bool startLocalDial(std::uint64_t id, Carried& c, const std::string& originHost, int originPort);
+  bool startRemoteDial(std::uint64_t id, Carried& c);
+  bool startDialer(Carried& c, std::function<void()> body);
+  // Takes a finished dial's answer; false when the connection ends with it.
+  bool completeDial(std::uint64_t id, Carried& c);
+  // Moves bytes both ways; false once the connection has ended.
+  bool pump(Carried& c);
+  void discardInput(Carried& c);
+  void endConnection(std::uint64_t id, Carried& c);
+  void abandonDial(std::uint64_t id, Carried& c);
+  void stopAll();
+  const char* loopName() const { return local ? "serveLocal" : "serveRemote"; }
+};
+
+bool Forward::Impl::startDialer(Carried& c, std::function<void()> body) {
+  try {
+    c.dialer = std::thread(std::move(body));
+    return true;
+  } catch (const std::system_error& e) {
+    logLine(kLogTag, std::string(local ? "handleLocal" : "handleRemote") + ": dial " + target + ": " + e.what());
+    return false;
+  }
+}
+
+bool Forward::Impl::startLocalDial(std::uint64_t id, Carried& c, const std::string& originHost, int originPort) {
+  c.dialDeadline = Clock::now() + kDialTimeout;
+  return startDialer(c, [&conn = conn, link = c.link, mb = mb, id, host = targetHost, port = targetPort, originHost,
+                          originPort] {
+    auto r = conn.openDirectTcpip(host, port, originHost, originPort, linkCallbacks(link, mb, id));
+    std::shared_ptr<ssh::Channel> late;
+    {
+      std::lock_guard<std::mutex> lock(link->mu);
+      link->dialDone = true;
+      if (!r.ok()) {
+        link->dialError = r.error();
+      } else if (link->abandoned) {
+        late = std::move(r).value();
+      } else {
+        link->channel = std::move(r).value();
+      }
+    }
+    if (late) late->close();  // timed out or stopped meanwhile
+    mb->notify(id);
+  });
+}
+
+bool Forward::Impl::startRemoteDial(std::uint64_t id, Carried& c) {
+  return startDialer(c, [link = c.link, mb = mb, id, target = target] {
+    auto r = connectTo(target, Clock::now() + kConnectTimeout, mb->stopped.get());
+    {
+      std::lock_guard<std::mutex> lock(link->mu);
+      link->dialDone = true;
+      if (!r.ok()) {
+        link->dialError = r.error();
+      } else if (!link->abandoned) {
+        link->socket = std::move(r).value();
+      }  // else the socket closes here
+    }
+    mb->notify(id);
+  });
+}
+
+bool Forward::Impl::completeDial(std::uint64_t, Carried& c) {
+  std::string error;
+  {
+    std::lock_guard<std::mutex> lock(c.link->mu);
+    if (!c.link->dialDone) return true;
+    if (local && c.link->channel) c.channel = std::move(c.link->channel);
+    if (!local && c.link->socket.valid()) c.sock = std::move(c.link->socket);
+    error = c.link->dialError;
+  }
+  c.dialer.join();  // it has answered; only its return is left
+  c.dialing = false;
+  if (!error.empty()) {
+    logLine(kLogTag, std::string(local ? "handleLocal" : "handleRemote") + ": dial " + target + ": " + error);
+    return false;
+  }
+  if (local) setNoDelay(c.sock.get());
+  return pump(c);
+}
+
+bool Forward::Impl::pump(Carried& c) {
+  Link& link = *c.link;
+  if (!c.sock.valid()) {
+    // Both directions have ended; the channel may still be sending what we
+    // queued, and it ends with the server's close.
+    std::lock_guard<std::mutex> lock(link.mu);
+    return !link.channelClosed;
+  }
+  {
+    std::lock_guard<std::mutex> lock(link.mu);
+    if (link.overflow) return false;
+    c.channelEof = link.channelEof;
+    c.channelClosed = link.channelClosed;
+  }
+  // Closed without an end of stream: the connection was lost, and the rest
+  // of the data with it.
+  if (c.channelClosed && !c.channelEof) return false;
+
+  // Channel to socket.
+  bool flushed = false;
+  for (;;) {
+    if (c.outOff == c.out.size()) {
+      c.out.clear();
+      c.outOff = 0;
+      std::lock_guard<std::mutex> lock(link.mu);
+      if (link.overflow) return false;
+      c.out.swap(link.toSocket);
+      // Read with the data: nothing arrives after the end of the stream.
+      c.channelEof = link.channelEof;
+      c.channelClosed = link.channelClosed;
+    }
+    if (c.out.empty()) {
+      flushed = true;
+      break;
+    }
+    ssize_t n = ::send(c.sock.get(), c.out.data() + c.outOff, c.out.size() - c.outOff, MSG_NOSIGNAL);
+    if (n > 0) {
+      c.outOff += static_cast<std::size_t>(n);
+      link.backlog -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return false;  // the local peer is gone
+  }
+  if (c.channelEof && flushed && !c.sockShut) {
+    (void)::shutdown(c.sock.get(), SHUT_WR);
+    c.sockShut = true;
+  }
+
+  // Socket to channel.
+  c.paused = false;
+  if (!c.sockEof && !c.channelClosed && !c.channelGone) {
+    std::size_t slice = 0;
+    while (slice < kReadSlice) {
+      if (c.channel->queuedBytes() >= kChannelHighWater) {
+        // Set before the second look, so a drain in between still wakes us.
+        link.awaitingDrain = true;
+        if (c.channel->queuedBytes() >= kChannelHighWater) {
+          c.paused = true;
+          break;
+        }
+        link.awaitingDrain = false;
+      }
+      ssize_t n = ::recv(c.sock.get(), buf.data(), buf.size(), 0);
+      if (n > 0) {
+        if (!c.channel->write(std::string(buf.data(), static_cast<std::size_t>(n))).ok()) {
+          // Closing under us: its close callback follows; deliver what came.
+          c.channelGone = true;
+          break;
+        }
+        slice += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n == 0) {
+        c.sockEof = true;
+        (void)c.channel->sendEof();
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      return false;
+    }
+  }
+
+  // The connection ends when the channel is gone and its data delivered.
+  if (c.channelClosed && flushed) {
+    discardInput(c);
+    return false;
+  }
+  // Both directions have ended: the socket is done. The channel is left to
+  // the server's close, since closing it here would drop what it still has
+  // queued for the server.
+  if (c.sockEof && c.sockShut) c.sock.reset();
+  return true;
+}
+
+void Forward::Impl::discardInput(Carried& c) {
+  // Closing a socket with unread input resets it, and the reset can destroy
+  // answer bytes not yet delivered. Input that can no longer be carried is
+  // read and dropped first (a peer that keeps sending gets the reset).
+  for (std::size_t total = 0; !c.sockEof && total < kReadSlice;) {
+    ssize_t n = ::recv(c.sock.get(), buf.data(), buf.size(), 0);
+    if (n > 0) {
+      total += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+}
+
+void Forward::Impl::endConnection(std::uint64_t id, Carried& c) {
+  if (c.dialing) {
+    abandonDial(id, c);
+  } else if (c.dialer.joinable()) {
+    c.dialer.join();
+  }
+  c.sock.reset();
+  if (c.channel) c.channel->close();
+  c.channel.reset();
+}
+
+void Forward::Impl::abandonDial(std::uint64_t id, Carried& c) {
+  bool done = false;
+  {
+    std::lock_guard<std::mutex> lock(c.link->mu);
+    c.link->abandoned = true;
+    done = c.link->dialDone;
+    // An answer that is already here is closed with the connection.
+    if (c.link->channel) c.channel = std::move(c.link->channel);
+    c.link->socket.reset();
+  }
+  c.dialing = false;
+  if (done) {
+    c.dialer.join();
+  } else {
+    orphans.emplace(id, Orphan{c.link, std::move(c.dialer)});
+  }
+}
+
+void Forward::Impl::acceptAll() {
+  for (;;) {
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    int fd = ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&ss), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      int err = errno;
+      if (err == EAGAIN || err == EWOULDBLOCK) return;
+      // Network errors of the new connection only: the listener is fine.
+      if (err == EINTR || err == ECONNABORTED || err == EPROTO || err == ENETDOWN || err == ENOPROTOOPT ||
+          err == EHOSTDOWN || err == ENONET || err == EHOSTUNREACH || err == EOPNOTSUPP || err == ENETUNREACH)
+        continue;
+      logLine(kLogTag, std::string(loopName()) + ": accept error: " + sysText(err));
+      acceptFailed = true;
+      return;
+    }
+    auto [originHost, originPort] = numericAddress(reinterpret_cast<sockaddr*>(&ss), len);
+    std::uint64_t id = mb->newId();
+    Carried c;
+    c.link = std::make_shared<Link>();
+    c.sock = Fd(fd);
+    if (startLocalDial(id, c, originHost, originPort)) carried.emplace(id, std::move(c));
+  }
+}
+
+void Forward::Impl::stopAll() {
+  std::vector<Incoming> refused;
+  {
+    std::lock_guard<std::mutex> lock(mb->mu);
+    mb->closed = true;
+    refused.swap(mb->incoming);
+  }
+  for (auto& in : refused) in.channel->close();
+  for (auto& [id, c] : carried) endConnection(id, c);
+  carried.clear();
+}
+
+void Forward::Impl::serve() {
+  std::vector<pollfd> fds;
+  std::vector<std::uint64_t> ids;  // ids[i] belongs to fds[i + kFixed]
+  constexpr std::size_t kFixed = 3;
+  for (;;) {
+    fds.clear();
+    ids.clear();
+    fds.push_back({mb->stopped.get(), POLLIN, 0});
+    fds.push_back({mb->wake.get(), POLLIN, 0});
+    fds.push_back({local && !acceptFailed ? listener.get() : -1, POLLIN, 0});
+    std::optional<Clock::time_point> deadline;
+    for (auto& [id, c] : carried) {
+      if (c.dialing) {
+        if (local && (!deadline || c.dialDeadline < *deadline)) deadline = c.dialDeadline;
+        continue;
+      }
+      if (!c.sock.valid()) continue;  // waiting for the server's close only
+      short events = static_cast<short>((c.wantRead() ? POLLIN : 0) | (c.wantWrite() ? POLLOUT : 0));
+      // After a hang-up poll reports it at once: watch the socket only while
+      // there is something to do with it (a wake brings the next change).
+      if (events == 0 && c.hangup) continue;
+      fds.push_back({c.sock.get(), events, 0});
+      ids.push_back(id);
+    }
+    int timeout = -1;
+    if (deadline) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      timeout = static_cast<int>(std::max<long long>(0, left + 1));
+    }
+    int n = ::poll(fds.data(), fds.size(), timeout);
+    if (n < 0 && errno != EINTR) {
+      // Cannot happen with valid descriptors; end as an accept failure would.
+      logLine(kLogTag, std::string(loopName()) + ": accept error: " + sysText(errno));
+      stopAll();
+      return;
+    }
+    if (n > 0 && fds[0].revents != 0) {
+      logLine(kLogTag, std::string(loopName()) + ": stopped");
+      stopAll();
+      return;
+    }
+
+    std::vector<std::uint64_t> dirty;
+    std::vector<Incoming> incoming;
+    if (n > 0 && fds[1].revents != 0) {
+      std::uint64_t count;
+      while (::read(mb->wake.get(), &count, sizeof count) < 0 && errno == EINTR) {
+      }
+      std::lock_guard<std::mutex> lock(mb->mu);
+      dirty.swap(mb->dirty);
+      incoming.swap(mb->incoming);
+    }
+    for (auto& in : incoming) {
+      Carried c;
+      c.link = std::move(in.link);
+      c.channel = std::move(in.channel);
+      if (startRemoteDial(in.id, c)) {
+        carried.emplace(in.id, std::move(c));
+      } else {
+        c.channel->close();
+      }
+    }
+
+    // Each connection with news or socket events gets one pass.
+    std::vector<std::uint64_t> work = std::move(dirty);
+    for (std::size_t i = 0; n > 0 && i < ids.size(); ++i) {
+      const pollfd& p = fds[i + kFixed];
+      if (p.revents == 0) continue;
+      auto it = carried.find(ids[i]);
+      if (p.revents & (POLLERR | POLLNVAL)) {
+        endConnection(it->first, it->second);
+        carried.erase(it);
+        continue;
+      }
+      if (p.revents & POLLHUP) it->second.hangup = true;
+      work.push_back(ids[i]);
+    }
+    std::sort(work.begin(), work.end());
+    work.erase(std::unique(work.begin(), work.end()), work.end());
+    for (std::uint64_t id : work) {
+      if (auto o = orphans.find(id); o != orphans.end()) {
+        bool done = false;
+        {
+          std::lock_guard<std::mutex> lock(o->second.link->mu);
+          done = o->second.link->dialDone;
+        }
+        if (done) {
+          o->second.dialer.join();
+          orphans.erase(o);
+        }
+        continue;
+      }
+      auto it = carried.find(id);
+      if (it == carried.end()) continue;
+      Carried& c = it->second;
+      bool alive = c.dialing ? completeDial(id, c) : pump(c);
+      if (!alive) {
+        endConnection(id, c);
+        carried.erase(it);
+      }
+    }
+
+    // Channels that did not open in time.
+    auto now = Clock::now();
+    for (auto it = carried.begin(); it != carried.end();) {
+      Carried& c = it->second;
+      if (!local || !c.dialing || now < c.dialDeadline) {
+        ++it;
+        continue;
+      }
+      bool answered = false;
+      {
+        std::lock_guard<std::mutex> lock(c.link->mu);
+        answered = c.link->dialDone;
+      }
+      if (answered) {  // its wake is on the way; take it now
+        if (!completeDial(it->first, c)) {
+          endConnection(it->first, c);
+          it = carried.erase(it);
+        } else {
+          ++it;
+        }
+        continue;
+      }
+      logLine(kLogTag, "handleLocal: dial timeout to " + target);
+      endConnection(it->first, c);
+      it = carried.erase(it);
+    }
+
+    if (n > 0 && fds[2].fd >= 0 && fds[2].revents != 0) acceptAll();
+  }
+}
+
+Forward::Forward(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Forward::~Forward() {
+  stop();
+  for (auto& [id, o] : impl_->orphans) o.dialer.join();
+  impl_->orphans.clear();
+}
+
+Result<std::unique_ptr<Forward>> Forward::startLocal(ssh::Connection& conn, const std::string& localHost,
+                                                     int localPort, const std::string& remoteHost, int remotePort) {
+  const std::string bindAddr = joinHostPort(localHost, localPort);
+  auto mb = Mailbox::create();
+  if (!mb) return wrapError("local forward: bind " + bindAddr, mb.error());
+  auto listener = listenOn(bindAddr);
+  if (!listener) return wrapError("local forward: bind " + bindAddr, listener.error());
+
+  auto impl = std::make_unique<Impl>(conn, true, std::move(mb).value());
+  impl->targetHost = remoteHost;
+  impl->targetPort = remotePort;
+  impl->target = joinHostPort(remoteHost, remotePort);
+  impl->listener = std::move(listener).value();
+  impl->addr = boundAddress(impl->listener.get());
+  logLine(kLogTag, "local forward listening " + bindAddr + " → " + impl->target);
+  Impl* raw = impl.get();
+  impl->poller = std::thread([raw] { raw->serve(); });
+  return std::unique_ptr<Forward>(new Forward(std::move(impl)));
+}
+
+Result<std::unique_ptr<Forward>> Forward::startRemote(ssh::Connection& conn, int remotePort,
+                                                      const std::string& localHost, int localPort) {
+  const std::string port = std::to_string(remotePort);
+  auto mb = Mailbox::create();
+  if (!mb) return wrapError("remote forward", mb.error());
+  std::shared_ptr<Mailbox> box = std::move(mb).value();
+
+  logLine(kLogTag, "requesting remote forward port " + port + " on server");
+  ssh::ForwardAcceptor acceptor = [box](std::shared_ptr<ssh::Channel> channel,
+                                        const ssh::ForwardedConnection&) -> ssh::ChannelCallbacks {
+    auto link = std::make_shared<Link>();
+    std::uint64_t id = box->newId();
+    auto callbacks = linkCallbacks(link, box, id);
+    if (!box->admit(Incoming{id, channel, link})) {
+      channel->close();
+      return {};
+    }
+    return callbacks;
+  };
+
+  // The one-slot answer of the listen thread.
+  struct Slot {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<Result<int>> result;
+  };
+  auto slot = std::make_shared<Slot>();
+  std::thread listen([&conn, slot, remotePort, acceptor = std::move(acceptor)]() mutable {
+    auto r = conn.listenForward(kRemoteListenHost, remotePort, std::move(acceptor));
+    std::lock_guard<std::mutex> lock(slot->mu);
+    slot->result = std::move(r);
+    slot->cv.notify_all();
+  });
+  bool answered = false;
+  {
+    std::unique_lock<std::mutex> lock(slot->mu);
+    answered = slot->cv.wait_for(lock, kRemoteBindTimeout, [&] { return slot->result.has_value(); });
+  }
+  // The listen thread uses the connection, which may be gone once we return:
+  // it is joined even after a time-out. The connection gives up a request by
+  // its own limit of the same length, so this wait is short.
+  listen.join();
+  Result<int> bound = std::move(*slot->result);
+  if (!answered) {
+    {
+      std::lock_guard<std::mutex> lock(box->mu);
+      box->closed = true;
+    }
+    // A late success must not leave the port forwarded on the server.
+    if (bound.ok()) (void)conn.cancelForward(kRemoteListenHost, bound.value());
+    return Error{"remote forward: timed out binding port " + port + " on server"};
+  }
+  if (!bound.ok()) return wrapError("remote forward: server rejected port " + port, bound.error());
+
+  auto impl = std::make_unique<Impl>(conn, false, box);
+  impl->serverPort = bound.value();
+  impl->targetHost = localHost;
+  impl->targetPort = localPort;
+  impl->target = joinHostPort(localHost, localPort);
+  impl->addr = joinHostPort(kRemoteListenHost, impl->serverPort);
+  logLine(kLogTag, "remote forward bound on server port " + std::to_string(impl->serverPort));
+  Impl* raw = impl.get();
+  impl->poller = std::thread([raw] { raw->serve(); });
+  return std::unique_ptr<Forward>(new Forward(std::move(impl)));
+}
+
+void Forward::stop() {
+  logLine(kLogTag, "Stop called");
+  std::call_once(impl_->once, [this] {
+    Impl& s = *impl_;
+    {
+      std::lock_guard<std::mutex> lock(s.mb->mu);
+      s.mb->closed = true;
+    }
+    signalFd(s.mb->stopped.get());
+    if (s.poller.joinable()) s.poller.join();  // it closes every carried connection on its way out
+    if (s.local) {
+      s.listener.reset();
+    } else {
+      (void)s.conn.cancelForward(kRemoteListenHost, s.serverPort);
+    }
+  });
+  logLine(kLogTag, "Stop returned");
+}
+
+std::string Forward::localAddr() const { return impl_->addr; }
+
+}  // namespace kelvor::forward
