@@ -1,4 +1,9 @@
-// Entry point: browser mode with --serve; the desktop window otherwise.
+// Entry point: the desktop window by default, browser mode with --serve. A
+// link of the program's own scheme goes to the instance already running for
+// this user when there is one.
+#include <pthread.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,12 +11,52 @@
 #include <string>
 
 #include "app/serve.h"
+#include "common/log.h"
+#include "shell/desktop.h"
+#include "shell/link_socket.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: kelvorssh [--serve [--port N]]\n";
+  std::cerr << "usage: kelvorssh [--serve [--port N]] [kelvor-ssh://import?...]\n";
   return 2;
+}
+
+bool parsePort(const char* text, long& port) {
+  char* end = nullptr;
+  port = std::strtol(text, &end, 10);
+  return *text != '\0' && *end == '\0' && port >= 0 && port <= 65535;
+}
+
+// True when the link was handed to the running instance.
+bool handOver(const std::string& link) {
+  auto path = kelvor::shell::linkSocketPath();
+  if (!path) return false;
+  return kelvor::shell::sendLink(path.value(), link).ok();
+}
+
+pthread_t mainThread;
+
+void forwardToMainThread(int sig) { pthread_kill(mainThread, sig); }
+
+// Browser mode takes SIGINT and SIGTERM with sigwait on this thread, with the
+// signals blocked in every thread it starts. The web view library linked into
+// the program starts a thread of its own before main(), with nothing blocked;
+// a stop signal landing there is passed on to this thread instead of killing
+// the process.
+void routeStopSignalsToMainThread() {
+  mainThread = pthread_self();
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = forwardToMainThread;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
 }
 
 }  // namespace
@@ -19,28 +64,29 @@ int usage() {
 int main(int argc, char** argv) {
   bool serve = false;
   long port = 0;
+  std::string link;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--serve") {
       serve = true;
     } else if (a == "--port" && i + 1 < argc) {
-      char* end = nullptr;
-      port = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || port < 0 || port > 65535) return usage();
+      if (!parsePort(argv[++i], port)) return usage();
     } else if (a.rfind("--port=", 0) == 0) {
-      char* end = nullptr;
-      port = std::strtol(a.c_str() + 7, &end, 10);
-      if (*end != '\0' || port < 0 || port > 65535) return usage();
+      if (!parsePort(a.c_str() + 7, port)) return usage();
+    } else if (a.rfind("--", 0) != 0 && link.empty()) {
+      link = a;  // the desktop entry passes the opened link (%u)
     } else {
       return usage();
     }
   }
-  if (!serve) {
-    std::cerr << "KelvorSSH: this build has no desktop window yet; run \"kelvorssh --serve\" and open the "
-                 "printed address in a browser.\n";
-    return 2;
+  if (serve && !link.empty()) return usage();
+
+  if (!link.empty() && handOver(link)) {
+    kelvor::logLine("links", "link handed to the running instance");
+    return 0;
   }
-  int code = kelvor::app::runServe(static_cast<uint16_t>(port));
+  if (serve) routeStopSignalsToMainThread();
+  int code = serve ? kelvor::app::runServe(static_cast<uint16_t>(port)) : kelvor::shell::runDesktop({link});
   std::fflush(stdout);
   // Threads of calls that are still running must not meet static destructors.
   std::_Exit(code);

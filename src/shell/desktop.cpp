@@ -1,0 +1,472 @@
+#include "shell/desktop.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/app.h"
+#include "app/menu.h"
+#include "bridge/assets.h"
+#include "build_config.h"
+#include "common/log.h"
+#include "shell/gtk_dialogs.h"
+#include "shell/link_socket.h"
+#include "shell/main_loop.h"
+#include "shell/page_transport.h"
+
+namespace kelvor::shell {
+
+namespace {
+
+constexpr const char* kScheme = "kelvor";
+constexpr const char* kPageUri = "kelvor://app/";
+constexpr const char* kTitle = "KelvorSSH";
+constexpr int kWidth = 1400, kHeight = 900, kMinWidth = 900, kMinHeight = 600;
+constexpr GdkRGBA kBackground = {24 / 255.0, 24 / 255.0, 27 / 255.0, 1.0};  // #18181B
+constexpr auto kCallsGrace = std::chrono::seconds(4);
+
+bool hasDisplay() {
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return true;
+  }
+  return false;
+}
+
+int noDisplay(const char* why) {
+  std::cerr << "KelvorSSH: cannot open a window: " << why
+            << ".\nRun \"kelvorssh --serve\" to use KelvorSSH in a web browser instead.\n";
+  return 2;
+}
+
+bool isWebAddress(const std::string& url) {
+  // Lower-cased and interned by GLib: not freed.
+  const char* scheme = g_uri_peek_scheme(url.c_str());
+  return scheme && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+}
+
+// Runs the script named by KELVORSSH_TEST_SCRIPT in the page before its own
+// scripts; tests use it to call the back end as the page does.
+void addTestScript(WebKitUserContentManager* content) {
+  const char* path = std::getenv("KELVORSSH_TEST_SCRIPT");
+  gchar* source = nullptr;
+  if (!path || !*path || !g_file_get_contents(path, &source, nullptr, nullptr)) return;
+  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_free(source);
+}
+
+// Appends each emitted event's name to a file; set by KELVORSSH_TEST_EVENTS
+// so tests can watch the window's menu and links from outside.
+class EventLog {
+ public:
+  explicit EventLog(const std::string& path) : out_(path, std::ios::app) {}
+  void write(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mu_);
+    out_ << name << '\n' << std::flush;
+  }
+
+ private:
+  std::mutex mu_;
+  std::ofstream out_;
+};
+
+class Window {
+ public:
+  Window(app::App& app, bridge::Bridge& bridge, MainDispatcher& main, PageTransport& transport, GtkDialogs& dialogs)
+      : app_(app), bridge_(bridge), main_(main), transport_(transport), dialogs_(dialogs) {}
+
+  // Builds the window, its menu and the web view, and starts loading the page.
+  void create();
+  // Asks the main loop to end; the caller of gtk_main cleans up. Main thread.
+  void requestQuit();
+  // Destroys the window and everything in it. Main thread, after gtk_main.
+  void destroy();
+  // Binds the window operations the page uses.
+  void bindMethods();
+
+ private:
+  struct ItemAction {
+    Window* window;
+    app::MenuItem item;
+  };
+
+  GtkWidget* buildMenuBar(GtkAccelGroup* accel);
+  void runMenuItem(const app::MenuItem& item);
+  void showAbout();
+  Status openExternal(const std::string& url);
+  void onCrashed(WebKitWebProcessTerminationReason reason);
+  void reload();
+
+  static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self);
+  static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+
+  app::App& app_;
+  bridge::Bridge& bridge_;
+  MainDispatcher& main_;
+  PageTransport& transport_;
+  GtkDialogs& dialogs_;
+
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* crashBar_ = nullptr;
+  GtkWidget* reloadButton_ = nullptr;
+  GdkEvent* lastPress_ = nullptr;  // the last button press on the page, for window drags
+  bool quitting_ = false;
+  std::vector<std::unique_ptr<ItemAction>> actions_;
+};
+
+void Window::create() {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), kTitle);
+  gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
+  GdkGeometry geom{};
+  geom.min_width = kMinWidth;
+  geom.min_height = kMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geom, GDK_HINT_MIN_SIZE);
+
+  // The window and the view are painted dark before the page arrives: no white flash.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window.kelvor-main { background-color: #18181B; }", -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  gtk_style_context_add_class(gtk_widget_get_style_context(window_), "kelvor-main");
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<Window*>(self)->requestQuit();
+                     return TRUE;
+                   }),
+                   this);
+
+  GtkAccelGroup* accel = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(window_), accel);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box);
+  gtk_box_pack_start(GTK_BOX(box), buildMenuBar(accel), FALSE, FALSE, 0);
+  g_object_unref(accel);
+
+  crashBar_ = gtk_info_bar_new();
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(crashBar_), GTK_MESSAGE_ERROR);
+  GtkWidget* label = gtk_label_new(
+      "The page stopped unexpectedly. Your connections are still open; reload the page to go on.");
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_widget_show(label);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(crashBar_))), label);
+  reloadButton_ = gtk_info_bar_add_button(GTK_INFO_BAR(crashBar_), "Reload", GTK_RESPONSE_OK);
+  g_signal_connect(crashBar_, "response", G_CALLBACK(+[](GtkInfoBar*, int, gpointer self) {
+                     static_cast<Window*>(self)->reload();
+                   }),
+                   this);
+  gtk_widget_set_no_show_all(crashBar_, TRUE);
+  gtk_box_pack_start(GTK_BOX(box), crashBar_, FALSE, FALSE, 0);
+
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, kScheme, &Window::onSchemeRequest, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  addTestScript(content);
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  g_object_unref(context);
+  webkit_web_view_set_background_color(view_, &kBackground);
+  transport_.attach(content, view_);
+  g_object_unref(content);
+
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&Window::onLoadChanged), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&Window::onDecidePolicy), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(&Window::onButtonPress), this);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+                     static_cast<Window*>(self)->onCrashed(reason);
+                   }),
+                   this);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+
+  dialogs_.setParent(GTK_WINDOW(window_));
+  webkit_web_view_load_uri(view_, kPageUri);
+  gtk_widget_show_all(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+GtkWidget* Window::buildMenuBar(GtkAccelGroup* accel) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  for (const auto& entry : app::buildMenu()) {
+    GtkWidget* top = gtk_menu_item_new_with_label(entry.label.c_str());
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(menu), accel);
+    for (const auto& item : entry.items) {
+      if (item.action == app::MenuAction::Separator) {
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+        continue;
+      }
+      GtkWidget* mi = gtk_menu_item_new_with_label(item.label.c_str());
+      std::string key = app::acceleratorKey(item.accelerator);
+      if (key.size() == 1) {
+        guint keyval = gdk_unicode_to_keyval(static_cast<guint32>(key[0]));
+        gtk_widget_add_accelerator(mi, "activate", accel, keyval, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+      }
+      actions_.push_back(std::make_unique<ItemAction>(ItemAction{this, item}));
+      g_signal_connect(mi, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                         auto* a = static_cast<ItemAction*>(data);
+                         a->window->runMenuItem(a->item);
+                       }),
+                       actions_.back().get());
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  }
+  return bar;
+}
+
+void Window::runMenuItem(const app::MenuItem& item) {
+  switch (item.action) {
+    case app::MenuAction::Emit:
+      app_.events().emit(item.event);
+      break;
+    case app::MenuAction::About:
+      showAbout();
+      break;
+    case app::MenuAction::Quit:
+      requestQuit();
+      break;
+    case app::MenuAction::ReportIssue:
+      if (auto st = openExternal(build::kIssueTrackerUrl); !st) logLine("shell", st.error());
+      break;
+    case app::MenuAction::EditCommand:
+      webkit_web_view_execute_editing_command(view_, item.editCommand.c_str());
+      break;
+    case app::MenuAction::Separator:
+      break;
+  }
+}
+
+void Window::showAbout() {
+  GtkWidget* dlg = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                          GTK_BUTTONS_OK, "%s", "A fast, modern SSH client.");
+  gtk_window_set_title(GTK_WINDOW(dlg), kTitle);
+  g_signal_connect(dlg, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dlg);
+}
+
+Status Window::openExternal(const std::string& url) {
+  GError* err = nullptr;
+  if (gtk_show_uri_on_window(GTK_WINDOW(window_), url.c_str(), GDK_CURRENT_TIME, &err)) return {};
+  Error e = wrapError("open " + url, err ? err->message : "failed");
+  if (err) g_error_free(err);
+  return e;
+}
+
+void Window::requestQuit() {
+  if (quitting_) return;
+  quitting_ = true;
+  gtk_widget_hide(window_);
+  gtk_main_quit();
+}
+
+void Window::destroy() {
+  transport_.detach();
+  if (lastPress_) gdk_event_free(lastPress_);
+  lastPress_ = nullptr;
+  if (window_) gtk_widget_destroy(window_);
+  window_ = nullptr;
+  view_ = nullptr;
+}
+
+void Window::onCrashed(WebKitWebProcessTerminationReason reason) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                         : "was ended";
+  logLine("shell", std::string("the page's web process ") + why + "; offering a reload");
+  gtk_widget_show(crashBar_);
+  gtk_widget_grab_focus(reloadButton_);
+}
+
+void Window::reload() {
+  gtk_widget_hide(crashBar_);
+  webkit_web_view_load_uri(view_, kPageUri);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void Window::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const bridge::Asset* asset = bridge::findAsset(path && *path ? path : "/");
+  if (!asset) {
+    GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path ? path : "");
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    return;
+  }
+  // The embedded bytes live as long as the program: no copy.
+  GInputStream* stream = g_memory_input_stream_new_from_data(asset->data.data(),
+                                                             static_cast<gssize>(asset->data.size()), nullptr);
+  std::string mime(asset->contentType.substr(0, asset->contentType.find(';')));
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(asset->data.size()), mime.c_str());
+  g_object_unref(stream);
+}
+
+void Window::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) logLine("shell", "page loaded");
+}
+
+gboolean Window::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string target = uri ? uri : "";
+  const char* scheme = g_uri_peek_scheme(target.c_str());
+  std::string s = scheme ? scheme : "";
+  bool internal = s == kScheme || s == "about" || s == "blob" || s == "data";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && internal) return FALSE;
+  // Web links the page opens go to the system browser; nothing else leaves the page.
+  if (isWebAddress(target)) {
+    if (auto st = static_cast<Window*>(self)->openExternal(target); !st) logLine("shell", st.error());
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean Window::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* w = static_cast<Window*>(self);
+  if (w->lastPress_) gdk_event_free(w->lastPress_);
+  w->lastPress_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+  return FALSE;
+}
+
+void Window::bindMethods() {
+  bridge_.bind("WindowIsFullscreen", [this](const bridge::Args&) -> Result<bridge::json> {
+    auto r = main_.call<bool>([this] {
+      GdkWindow* gw = window_ ? gtk_widget_get_window(window_) : nullptr;
+      return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    });
+    if (!r) return std::move(r).takeError();
+    return bridge::json(r.value());
+  });
+  bridge_.bind("WindowToggleMaximise", [this](const bridge::Args&) -> Result<bridge::json> {
+    auto r = main_.call<bool>([this] {
+      if (!window_) return false;
+      if (gtk_window_is_maximized(GTK_WINDOW(window_))) gtk_window_unmaximize(GTK_WINDOW(window_));
+      else gtk_window_maximize(GTK_WINDOW(window_));
+      return true;
+    });
+    if (!r) return std::move(r).takeError();
+    return bridge::json(nullptr);
+  });
+  bridge_.bind("WindowStartDrag", [this](const bridge::Args&) -> Result<bridge::json> {
+    auto r = main_.call<bool>([this] {
+      if (!window_ || !lastPress_) return false;
+      const GdkEventButton& b = lastPress_->button;
+      gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<int>(b.button), static_cast<int>(b.x_root),
+                                 static_cast<int>(b.y_root), b.time);
+      return true;
+    });
+    if (!r) return std::move(r).takeError();
+    return bridge::json(nullptr);
+  });
+  bridge_.bind("BrowserOpenURL", [this](const bridge::Args& a) -> Result<bridge::json> {
+    auto url = a.string(0);
+    if (!url) return std::move(url).takeError();
+    if (!isWebAddress(url.value())) return Error{"BrowserOpenURL: only http and https addresses can be opened"};
+    auto r = main_.call<std::string>([this, u = url.value()] {
+      if (!window_) return std::string("the window is closed");
+      auto st = openExternal(u);
+      return st ? std::string() : st.error();
+    });
+    if (!r) return std::move(r).takeError();
+    if (!r.value().empty()) return Error{r.value()};
+    return bridge::json(nullptr);
+  });
+}
+
+gboolean onStopSignal(gpointer window) {
+  static_cast<Window*>(window)->requestQuit();
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int runDesktop(const DesktopOptions& options) {
+  if (!hasDisplay()) return noDisplay("no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)");
+  g_set_prgname("kelvorssh");
+  g_set_application_name(kTitle);
+  if (!gtk_init_check(nullptr, nullptr)) return noDisplay("the graphical display could not be opened");
+  std::signal(SIGPIPE, SIG_IGN);
+
+  bridge::EventBus events;
+  MainDispatcher main;
+  GtkDialogs dialogs(main);
+  app::App app(events, dialogs);
+  bridge::Bridge bridge;
+  PageTransport transport(bridge, main);
+  // Subscribed before start-up: a parked link's "host:imported" comes out of it.
+  int sub = events.subscribe([&transport](const std::string& name, const bridge::json& args) {
+    transport.queueEvent(name, args);
+  });
+  std::unique_ptr<EventLog> eventLog;
+  int logSub = 0;
+  if (const char* path = std::getenv("KELVORSSH_TEST_EVENTS"); path && *path) {
+    eventLog = std::make_unique<EventLog>(path);
+    logSub = events.subscribe([&eventLog](const std::string& name, const bridge::json&) { eventLog->write(name); });
+  }
+
+  // A link given on the command line is parked and processed at the end of start-up.
+  if (!options.link.empty()) app.handleOpenURL(options.link);
+  if (auto st = app.startup(); !st) {
+    std::cerr << st.error() << std::endl;
+    return 1;
+  }
+  app.bindMethods(bridge);
+
+  LinkListener links([&app](const std::string& link) { app.handleOpenURL(link); });
+  if (auto path = linkSocketPath(); path) {
+    if (auto st = links.listen(path.value()); !st) logLine("links", "not taking links: " + st.error());
+  }
+
+  Window window(app, bridge, main, transport, dialogs);
+  window.bindMethods();
+  window.create();
+  guint sigTerm = g_unix_signal_add(SIGTERM, &onStopSignal, &window);
+  guint sigInt = g_unix_signal_add(SIGINT, &onStopSignal, &window);
+
+  gtk_main();
+
+  g_source_remove(sigTerm);
+  g_source_remove(sigInt);
+  links.stop();
+  main.close();
+  events.unsubscribe(sub);
+  if (logSub) events.unsubscribe(logSub);
+  window.destroy();
+  app.shutdown();
+  logLine("shell", "back end stopped");
+  if (!transport.waitCalls(kCallsGrace)) {
+    // Calls still running must not meet the objects of this frame going away.
+    logLine("shell", "calls still running at exit");
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  return 0;
+}
+
+}  // namespace kelvor::shell
