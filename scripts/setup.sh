@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git ca-certificates
   libssh-dev libsqlite3-dev libssl-dev libcrypt-dev uuid-dev nlohmann-json3-dev libboost-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev libx11-dev
   openssh-server openssh-client tmux zip unzip tar gzip sudo
   chromium xvfb xauth
 )

@@ -79,6 +79,7 @@ void App::shutdown() {
   }
   {
     std::unique_lock lock(sessionsMu_);
+    for (auto& [id, s] : sessions_) closeSession(*s);
     sessions_.clear();
     if (store_) (void)store_->close();
   }
@@ -123,17 +124,6 @@ void App::ensureLocalhost() {
   (void)hosts_->save(local);
 }
 
-void App::disconnect(const std::string& hostId) {
-  std::shared_ptr<Session> s;
-  {
-    std::unique_lock lock(sessionsMu_);
-    auto it = sessions_.find(hostId);
-    if (it == sessions_.end()) return;
-    s = it->second;
-    sessions_.erase(it);
-  }
-}
-
 Status App::deleteHost(const std::string& id) {
   auto h = hosts_->get(id);
   if (h && h.value().authType == host::kAuthLocal) return Error{"the local connection cannot be deleted"};
@@ -144,6 +134,11 @@ Status App::deleteHost(const std::string& id) {
 void App::bindMethods(bridge::Bridge& b) {
   bindStorage(b);
   bindServices(b);
+  bindSessions(b);
+  bindRemoteCommands(b);
+  bindLocalFiles(b);
+  bindFiles(b);
+  bindForwards(b);
 }
 
 }  // namespace kelvor::app

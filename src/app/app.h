@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/session.h"
 #include "bridge/bridge.h"
 #include "bridge/dialogs.h"
 #include "bridge/events.h"
@@ -18,19 +19,17 @@
 #include "crypto/encrypter.h"
 #include "host/manager.h"
 #include "settings/service.h"
+#include "sftp/file_entry.h"
 #include "snippets/manager.h"
+#include "ssh/host_key.h"
 #include "store/store.h"
+#include "terminal/local_terminal.h"
 
 namespace kelvor::ipc {
 class Server;
 }
 
 namespace kelvor::app {
-
-// One live connection; the SSH layer fills it in.
-struct Session {
-  std::string hostId;
-};
 
 // Where the maker's services and the integration endpoint live; build
 // settings by default, replaced by tests.
@@ -75,6 +74,26 @@ class App {
   bridge::EventBus& events() { return events_; }
 
   // Bound-method bodies, callable directly (tests, links).
+  Status connect(const std::string& hostId);
+  void disconnect(const std::string& hostId);
+  bool isConnected(const std::string& hostId);
+  Status trustHost(const std::string& host, int64_t port);
+  Result<std::string> hostFingerprint(const std::string& host, int64_t port);
+  Status testConnection(const host::HostConfig& cfg);
+  Result<std::string> openTerminal(const std::string& hostId, int cols, int rows);
+  Status terminalInput(const std::string& id, std::string_view data);
+  Status terminalResize(const std::string& id, int cols, int rows);
+  void closeTerminal(const std::string& id);
+  // Runs one command on a new exec channel; the combined output, or
+  // "command failed: <why> — <output>".
+  Result<std::string> sftpRunCmd(const std::string& hostId, const std::string& command);
+  // The entries of a local folder in name order; unreadable entries left out.
+  Result<std::vector<sftp::FileEntry>> localListDir(const std::string& path);
+  // Starts and registers a forward on a connected host; its id.
+  Result<std::string> startForward(const std::string& hostId, const host::ForwardConfig& cfg);
+  // Stops and unregisters; an unknown id does nothing.
+  void stopForward(const std::string& fwdId);
+  Result<std::string> tmuxAttach(const std::string& hostId, const std::string& name, int cols, int rows);
   Status deleteHost(const std::string& id);
   Result<int64_t> importHosts();
   Status exportHosts(const std::vector<std::string>& ids, bool includeSecrets);
@@ -85,7 +104,28 @@ class App {
   void ensureLocalhost();
   void bindStorage(bridge::Bridge& b);
   void bindServices(bridge::Bridge& b);
-  void disconnect(const std::string& hostId);
+  void bindSessions(bridge::Bridge& b);
+
+  // The live session of a host, looked up under the read lock; null when none.
+  std::shared_ptr<Session> findSession(const std::string& hostId);
+  // Every live session, copied under the read lock.
+  std::vector<std::shared_ptr<Session>> activeSessions();
+  // Closes the client, then terminals, in that order. Never fails.
+  static void closeSession(Session& s);
+  std::shared_ptr<RemoteTerminal> getTerminal(const std::string& id);
+  Result<std::string> openLocalTerminal(const std::string& hostId, int cols, int rows);
+  // A terminal on s's client running command (the login shell when empty), registered in s.
+  Result<std::string> openRemoteTerminal(Session& s, const std::string& hostId, int cols, int rows,
+                                         const std::string& command);
+  void bindRemoteCommands(bridge::Bridge& b);
+  void bindLocalFiles(bridge::Bridge& b);
+  void bindFiles(bridge::Bridge& b);
+  void bindForwards(bridge::Bridge& b);
+  // Starts every stored forward of the host flagged auto_start; failures are logged.
+  void autoStartForwards(const std::string& hostId);
+  // The host's one SFTP session, opened on first use. "not connected to host <id>"
+  // when there is no connection (or it is closing).
+  Result<std::shared_ptr<sftp::SFTPSession>> ensureSFTP(const std::string& hostId);
 
   bridge::EventBus& events_;
   bridge::DialogProvider& dialogs_;
@@ -100,8 +140,14 @@ class App {
   std::mutex ipcMu_;  // guards ipc_
   std::unique_ptr<ipc::Server> ipc_;
 
-  std::shared_mutex sessionsMu_;  // guards sessions_
+  std::shared_mutex sessionsMu_;  // guards sessions_; taken before any session's own locks
   std::unordered_map<std::string, std::shared_ptr<Session>> sessions_;
+
+  std::mutex localTerminalsMu_;  // guards localTerminals_; taken alone
+  std::unordered_map<std::string, std::shared_ptr<terminal::LocalTerminal>> localTerminals_;
+
+  std::mutex pendingKeysMu_;  // guards pendingKeys_; taken alone
+  std::unordered_map<std::string, ssh::HostKey> pendingKeys_;  // "host:port" → key that failed the check
 
   std::mutex idMu_;  // guards nextId_
   int64_t nextId_ = 0;

@@ -7,6 +7,8 @@
 
 #include "app/app.h"
 #include "bridge/web_server.h"
+#include "common/log.h"
+#include "shell/link_socket.h"
 
 namespace kelvor::app {
 
@@ -38,6 +40,12 @@ int runServe(uint16_t port) {
     return bridge::json(nullptr);
   });
 
+  // Links opened while this instance runs arrive over the per-user socket.
+  shell::LinkListener links([&app](const std::string& l) { app.handleOpenURL(l); });
+  if (auto p = shell::linkSocketPath(); p) {
+    if (auto st = links.listen(p.value()); !st) logLine("links", "not taking links: " + st.error());
+  }
+
   const char* envToken = std::getenv("KELVORSSH_TOKEN");
   std::string token = envToken && *envToken ? envToken : bridge::newSessionToken();
   bridge::WebServer server(bridge, events, token);
@@ -52,6 +60,7 @@ int runServe(uint16_t port) {
   int sig = 0;
   sigwait(&stopSignals, &sig);
 
+  links.stop();
   server.stop();
   dialogs.cancelAll();
   app.shutdown();

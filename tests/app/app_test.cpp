@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "app/fake_dialogs.h"
@@ -144,6 +146,49 @@ TEST_F(AppTest, SnippetEventsFollowSuccessOnly) {
   EXPECT_EQ(changed, 1);
   EXPECT_TRUE(b.call("DeleteSnippet", bridge::json::array({"nope"})).ok());
   EXPECT_EQ(changed, 2);
+  app->shutdown();
+}
+
+}  // namespace
+}  // namespace kelvor::app
+
+namespace kelvor::app {
+namespace {
+
+TEST_F(AppTest, LocalListingAndDialogs) {
+  auto app = start();
+  bridge::Bridge b;
+  app->bindMethods(b);
+  const std::string dir = env.homeDir() + "/files";
+  ASSERT_TRUE(makeDirs(dir + "/sub", 0755).ok());
+  ASSERT_TRUE(writeFileWithMode(dir + "/b.txt", "12345", 0640).ok());
+  ASSERT_TRUE(writeFileWithMode(dir + "/B.txt", "", 0600).ok());
+  ASSERT_EQ(symlink("b.txt", (dir + "/link").c_str()), 0);
+  auto r = b.call("LocalListDir", bridge::json::array({dir + "/./"}));
+  ASSERT_TRUE(r.ok()) << r.error();
+  const auto& list = r.value();
+  ASSERT_EQ(list.size(), 4u);
+  std::vector<std::string> names;
+  for (auto& e : list) names.push_back(e["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"B.txt", "b.txt", "link", "sub"}));
+  EXPECT_EQ(list[1]["path"], dir + "/b.txt");
+  EXPECT_EQ(list[1]["size"], 5);
+  EXPECT_EQ(list[1]["mode"], "-rw-r-----");
+  EXPECT_EQ(list[2]["mode"].get<std::string>().substr(0, 1), "L");
+  EXPECT_EQ(list[2]["isDir"], false);
+  EXPECT_EQ(list[3]["isDir"], true);
+  auto missing = b.call("LocalListDir", bridge::json::array({dir + "/nope"}));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos) << missing.error();
+  EXPECT_EQ(b.call("LocalGetHome", bridge::json::array()).value(), env.homeDir());
+
+  dialogs.answers = {"/picked/key"};
+  EXPECT_EQ(b.call("BrowseKeyFile", bridge::json::array()).value(), "/picked/key");
+  EXPECT_EQ(dialogs.lastTitle, "Select SSH Key File");
+  EXPECT_EQ(b.call("BrowseLocalDir", bridge::json::array()).value(), "");
+  EXPECT_EQ(dialogs.lastTitle, "Select Directory");
+  EXPECT_EQ(b.call("SaveFileDialog", bridge::json::array({"notes.txt"})).value(), "");
+  EXPECT_EQ(dialogs.lastDefaultName, "notes.txt");
   app->shutdown();
 }
 

@@ -1,0 +1,179 @@
+// Remote file methods over the host's one SFTP session.
+#include "app/app.h"
+
+namespace kelvor::app {
+
+using bridge::Args;
+using bridge::json;
+
+namespace {
+
+// The SFTP client's transport: the connection's "sftp" subsystem channel.
+class SubsystemChannel : public sftp::ByteChannel {
+ public:
+  explicit SubsystemChannel(std::shared_ptr<ssh::Channel> ch) : ch_(std::move(ch)) {}
+  Status write(std::string bytes) override { return ch_->write(std::move(bytes)); }
+  void close() override { ch_->close(); }
+
+ private:
+  std::shared_ptr<ssh::Channel> ch_;
+};
+
+Result<json> noResult(Status st) {
+  if (!st) return std::move(st).takeError();
+  return json(nullptr);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<sftp::SFTPSession>> App::ensureSFTP(const std::string& hostId) {
+  auto s = findSession(hostId);
+  if (!s) return Error{"not connected to host " + hostId};
+  if (!s->client) return Error{"the local connection has no SSH session"};
+  // Opening under sftpMu makes two first calls share one session, and orders
+  // the open against closeSession.
+  std::lock_guard<std::mutex> lock(s->sftpMu);
+  if (s->closed) return Error{"not connected to host " + hostId};
+  if (s->sftp) return s->sftp;
+  std::shared_ptr<ssh::Connection> client = s->client;
+  auto opened = sftp::NewSFTPSession([client](std::shared_ptr<sftp::Client> c) -> Result<std::shared_ptr<sftp::ByteChannel>> {
+    std::weak_ptr<sftp::Client> weak = c;
+    ssh::ChannelCallbacks cb;
+    cb.onData = [weak](std::string_view bytes, bool isStderr) {
+      if (isStderr) return;
+      if (auto cl = weak.lock()) cl->onData(bytes);
+    };
+    cb.onClose = [weak](int) {
+      if (auto cl = weak.lock()) cl->onClosed("the SFTP channel was closed");
+    };
+    auto ch = client->openSubsystem("sftp", std::move(cb));
+    if (!ch) return std::move(ch).takeError();
+    return std::shared_ptr<sftp::ByteChannel>(std::make_shared<SubsystemChannel>(std::move(ch).value()));
+  });
+  if (!opened) return std::move(opened).takeError();
+  s->sftp = std::shared_ptr<sftp::SFTPSession>(std::move(opened).value());
+  return s->sftp;
+}
+
+void App::bindFiles(bridge::Bridge& b) {
+  // Every method: host id first, then its own arguments.
+  using Op = std::function<Result<json>(sftp::SFTPSession&, const Args&)>;
+  auto remote = [this](Op op) {
+    return [this, op](const Args& a) -> Result<json> {
+      auto host = a.string(0);
+      if (!host) return std::move(host).takeError();
+      auto s = ensureSFTP(host.value());
+      if (!s) return std::move(s).takeError();
+      return op(*s.value(), a);
+    };
+  };
+  auto progress = [this](const std::string& transferId) {
+    const std::string name = "transfer:progress:" + transferId;
+    return [this, name](int64_t done, int64_t total) {
+      events_.emit(name, json::array({{{"transferred", done}, {"total", total}}}));
+    };
+  };
+
+  b.bind("SFTPListDir", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
+           auto path = a.string(1);
+           if (!path) return std::move(path).takeError();
+           auto list = s.ListDir(path.value());
+           if (!list) return std::move(list).takeError();
+           json out = json::array();
+           for (const auto& e : list.value()) out.push_back(e);
+           return out;
+         }));
+  b.bind("SFTPReadFile", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
+           auto path = a.string(1);
+           if (!path) return std::move(path).takeError();
+           auto text = s.ReadFile(path.value());
+           if (!text) return std::move(text).takeError();
+           return json(text.value());
+         }));
+  b.bind("SFTPWriteFile", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
+           auto path = a.string(1);
+           if (!path) return std::move(path).takeError();
+           auto content = a.string(2);
+           if (!content) return std::move(content).takeError();
+           return noResult(s.WriteFile(path.value(), content.value()));
+         }));
+  b.bind("SFTPMkDir", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
+           auto path = a.string(1);
+           if (!path) return std::move(path).takeError();
+           return noResult(s.MkDir(path.value()));
+         }));
+  b.bind("SFTPDelete", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
+           auto path = a.string(1);
+           if (!path) return std::move(path).takeError();
+           return noResult(s.Delete(path.value()));
+         }));
+  b.bind("SFTPRename", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
+           auto from = a.string(1);
+           if (!from) return std::move(from).takeError();
+           auto to = a.string(2);
+           if (!to) return std::move(to).takeError();
+           return noResult(s.Rename(from.value(), to.value()));
+         }));
+  b.bind("SFTPUpload", remote([progress](sftp::SFTPSession& s, const Args& a) -> Result<json> {
+           auto local = a.string(1);
+           if (!local) return std::move(local).takeError();
+           auto remotePath = a.string(2);
+           if (!remotePath) return std::move(remotePath).takeError();
+           auto id = a.string(3);
+           if (!id) return std::move(id).takeError();
+           return noResult(s.Upload(local.value(), remotePath.value(), progress(id.value())));
+         }));
+  b.bind("SFTPDownload", remote([progress](sftp::SFTPSession& s, const Args& a) -> Result<json> {
+           auto remotePath = a.string(1);
+           if (!remotePath) return std::move(remotePath).takeError();
+           auto local = a.string(2);
+           if (!local) return std::move(local).takeError();
+           auto id = a.string(3);
+           if (!id) return std::move(id).takeError();
+           return noResult(s.Download(remotePath.value(), local.value(), progress(id.value())));
+         }));
+  b.bind("SFTPChmod", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
+           auto path = a.string(1);
+           if (!path) return std::move(path).takeError();
+           auto mode = a.integer(2);
+           if (!mode) return std::move(mode).takeError();
+           if (mode.value() < 0 || mode.value() > 0xFFFFFFFFLL) return a.argError(2, "expected unsigned 32-bit integer");
+           auto recursive = a.boolean(3);
+           if (!recursive) return std::move(recursive).takeError();
+           auto applyTo = a.string(4);
+           if (!applyTo) return std::move(applyTo).takeError();
+           return noResult(s.Chmod(path.value(), {static_cast<uint32_t>(mode.value()), recursive.value(), applyTo.value()}));
+         }));
+  b.bind("SFTPChown", [this](const Args& a) -> Result<json> {
+    auto host = a.string(0);
+    if (!host) return std::move(host).takeError();
+    auto path = a.string(1);
+    if (!path) return std::move(path).takeError();
+    auto uid = a.integer(2);
+    if (!uid) return std::move(uid).takeError();
+    auto gid = a.integer(3);
+    if (!gid) return std::move(gid).takeError();
+    auto recursive = a.boolean(4);
+    if (!recursive) return std::move(recursive).takeError();
+    auto applyTo = a.string(5);
+    if (!applyTo) return std::move(applyTo).takeError();
+    auto session = findSession(host.value());
+    if (!session) return Error{"not connected to host " + host.value()};
+    auto s = ensureSFTP(host.value());
+    if (!s) return std::move(s).takeError();
+    std::shared_ptr<ssh::Connection> client = session->client;
+    auto run = [client](const std::string& cmd) -> Result<std::string> {
+      auto r = client->run(cmd);
+      if (!r) return wrapError("new session", r.error());
+      if (r.value().exitStatus != 0) {
+        std::string why = r.value().exitStatus < 0 ? "remote command exited without exit status"
+                                                   : "Process exited with status " + std::to_string(r.value().exitStatus);
+        return Error{why + " — " + r.value().output};
+      }
+      return r.value().output;
+    };
+    return noResult(s.value()->Chown(run, path.value(), {uid.value(), gid.value(), recursive.value(), applyTo.value()}));
+  });
+}
+
+}  // namespace kelvor::app

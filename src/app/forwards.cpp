@@ -1,0 +1,139 @@
+// Running port forwards of connected hosts, and the stored definitions.
+#include "app/app.h"
+#include "common/log.h"
+
+namespace kelvor::app {
+
+using bridge::Args;
+using bridge::json;
+
+Result<std::string> App::startForward(const std::string& hostId, const host::ForwardConfig& cfg) {
+  logLine("app", "StartForward hostID=" + hostId + " direction=" + cfg.direction +
+                     " localPort=" + std::to_string(cfg.localPort) + " remoteHost=" + cfg.remoteHost +
+                     " remotePort=" + std::to_string(cfg.remotePort));
+  auto s = findSession(hostId);
+  if (!s) return Error{"not connected to host " + hostId};
+  if (!s->client) return Error{"port forwarding needs an SSH connection; the local host has none"};
+  const std::string localHost = cfg.localHost.empty() ? "127.0.0.1" : cfg.localHost;
+  Result<std::unique_ptr<forward::Forward>> fwd = Error{""};
+  auto errText = [](const auto& r) { return r ? std::string("<nil>") : r.error(); };
+  if (cfg.direction == "local") {
+    logLine("app", "StartForward: calling StartLocalForwardPort");
+    fwd = forward::Forward::startLocal(*s->client, localHost, static_cast<int>(cfg.localPort), cfg.remoteHost,
+                                       static_cast<int>(cfg.remotePort));
+    logLine("app", "StartForward: StartLocalForwardPort returned err=" + errText(fwd));
+  } else if (cfg.direction == "remote") {
+    logLine("app", "StartForward: calling StartRemoteForward");
+    fwd = forward::Forward::startRemote(*s->client, static_cast<int>(cfg.remotePort), localHost,
+                                        static_cast<int>(cfg.localPort));
+    logLine("app", "StartForward: StartRemoteForward returned err=" + errText(fwd));
+  } else {
+    return Error{"unknown forward direction: " + cfg.direction};
+  }
+  if (!fwd) return std::move(fwd).takeError();
+  std::shared_ptr<forward::Forward> running = std::move(fwd).value();
+  const std::string id = hostId + "-fwd-" + std::to_string(uniqueID());
+  {
+    // A close that began meanwhile would never see this forward: stop it here.
+    std::lock_guard<std::mutex> closing(s->sftpMu);
+    std::lock_guard<std::mutex> lock(s->fwdMu);
+    if (!s->closed) {
+      s->forwards[id] = Session::ForwardEntry{running, cfg};
+      running.reset();
+    }
+  }
+  if (running) {
+    running->stop();
+    return Error{"not connected to host " + hostId};
+  }
+  logLine("app", "StartForward: done fwdID=" + id);
+  return id;
+}
+
+void App::stopForward(const std::string& fwdId) {
+  logLine("app", "StopForward fwdID=" + fwdId);
+  for (auto& s : activeSessions()) {
+    std::shared_ptr<forward::Forward> fwd;
+    {
+      std::lock_guard<std::mutex> lock(s->fwdMu);
+      auto it = s->forwards.find(fwdId);
+      if (it == s->forwards.end()) continue;
+      fwd = it->second.fwd;
+      s->forwards.erase(it);
+    }
+    logLine("app", "StopForward: calling fwd.Stop()");
+    fwd->stop();
+    logLine("app", "StopForward: fwd.Stop() returned");
+  }
+  logLine("app", "StopForward done fwdID=" + fwdId);
+}
+
+void App::autoStartForwards(const std::string& hostId) {
+  auto defs = hosts_->listForwards(hostId);
+  if (!defs) {
+    logLine("app", "auto start: listing forwards of " + hostId + " failed: " + defs.error());
+    return;
+  }
+  for (const auto& cfg : defs.value()) {
+    if (!cfg.autoStart) continue;
+    auto r = startForward(hostId, cfg);
+    if (!r) logLine("app", "auto start of forward " + cfg.id + " failed: " + r.error());
+  }
+}
+
+void App::bindForwards(bridge::Bridge& b) {
+  b.bind("StartForward", [this](const Args& a) -> Result<json> {
+    auto host = a.string(0);
+    if (!host) return std::move(host).takeError();
+    auto obj = a.object(1);
+    if (!obj) return std::move(obj).takeError();
+    auto cfg = host::forwardConfigFromJson(obj.value());
+    if (!cfg) return a.argError(1, cfg.error());
+    auto id = startForward(host.value(), cfg.value());
+    if (!id) return std::move(id).takeError();
+    return json(id.value());
+  });
+  b.bind("StopForward", [this](const Args& a) -> Result<json> {
+    auto id = a.string(0);
+    if (!id) return std::move(id).takeError();
+    stopForward(id.value());
+    return json(nullptr);
+  });
+  b.bind("ListActiveForwards", [this](const Args& a) -> Result<json> {
+    auto host = a.string(0);
+    if (!host) return std::move(host).takeError();
+    auto s = findSession(host.value());
+    if (!s) return json(nullptr);
+    json out = json::array();
+    std::lock_guard<std::mutex> lock(s->fwdMu);
+    for (auto& [id, f] : s->forwards) out.push_back({{"fwd_id", id}, {"config", host::toJson(f.config)}});
+    return out;
+  });
+  b.bind("SaveForward", [this](const Args& a) -> Result<json> {
+    auto obj = a.object(0);
+    if (!obj) return std::move(obj).takeError();
+    auto cfg = host::forwardConfigFromJson(obj.value());
+    if (!cfg) return a.argError(0, cfg.error());
+    auto id = hosts_->saveForward(cfg.value());
+    if (!id) return std::move(id).takeError();
+    return json(id.value());
+  });
+  b.bind("ListForwards", [this](const Args& a) -> Result<json> {
+    auto host = a.string(0);
+    if (!host) return std::move(host).takeError();
+    auto list = hosts_->listForwards(host.value());
+    if (!list) return std::move(list).takeError();
+    json out = json::array();
+    for (const auto& f : list.value()) out.push_back(host::toJson(f));
+    return out;
+  });
+  b.bind("DeleteForward", [this](const Args& a) -> Result<json> {
+    auto id = a.string(0);
+    if (!id) return std::move(id).takeError();
+    auto st = hosts_->deleteForward(id.value());
+    if (!st) return std::move(st).takeError();
+    return json(nullptr);
+  });
+}
+
+}  // namespace kelvor::app

@@ -1,0 +1,82 @@
+// The local side of the file browser and the native file dialogs.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "app/app.h"
+#include "common/paths.h"
+#include "sftp/file_entry.h"
+
+namespace kelvor::app {
+
+using bridge::Args;
+using bridge::json;
+
+namespace {
+
+// dir joined with name, cleaned: one separator, no "." or "..", no trailing "/".
+std::string joinClean(const std::string& dir, const std::string& name) {
+  std::string p = std::filesystem::path(dir + "/" + name).lexically_normal().string();
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p.empty() ? "." : p;
+}
+
+Result<json> dialogAnswer(Result<std::string> r) {
+  if (!r) return std::move(r).takeError();
+  return json(r.value());
+}
+
+}  // namespace
+
+Result<std::vector<sftp::FileEntry>> App::localListDir(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(path, ec);
+  if (ec) return Error{"open " + path + ": " + ec.message()};
+  std::vector<std::string> names;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return Error{"readdirent " + path + ": " + ec.message()};
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<sftp::FileEntry> out;
+  out.reserve(names.size());
+  for (const auto& name : names) {
+    sftp::FileEntry e;
+    e.name = name;
+    e.path = joinClean(path, name);
+    struct stat st {};
+    // Entries whose attributes cannot be read are left out.
+    if (::lstat(e.path.c_str(), &st) != 0) continue;
+    e.size = st.st_size;
+    e.mode = sftp::modeText(st.st_mode);
+    e.isDir = S_ISDIR(st.st_mode);
+    e.modTime = sftp::localTime(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec));
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+void App::bindLocalFiles(bridge::Bridge& b) {
+  b.bind("LocalGetHome", [](const Args&) -> Result<json> { return json(userHomeDir()); });
+  b.bind("LocalListDir", [this](const Args& a) -> Result<json> {
+    auto path = a.string(0);
+    if (!path) return std::move(path).takeError();
+    auto list = localListDir(path.value());
+    if (!list) return std::move(list).takeError();
+    json out = json::array();
+    for (const auto& e : list.value()) out.push_back(e);
+    return out;
+  });
+  b.bind("BrowseLocalFile", [this](const Args&) { return dialogAnswer(dialogs_.openFile("Select File", {})); });
+  b.bind("BrowseLocalDir", [this](const Args&) { return dialogAnswer(dialogs_.chooseFolder("Select Directory")); });
+  b.bind("BrowseKeyFile", [this](const Args&) { return dialogAnswer(dialogs_.openFile("Select SSH Key File", {})); });
+  b.bind("SaveFileDialog", [this](const Args& a) -> Result<json> {
+    auto name = a.string(0);
+    if (!name) return std::move(name).takeError();
+    return dialogAnswer(dialogs_.saveFile("", name.value(), {}));
+  });
+}
+
+}  // namespace kelvor::app

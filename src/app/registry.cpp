@@ -1,0 +1,165 @@
+// The registry of live connections and the host-key trust flow.
+#include "app/app.h"
+#include "ssh/client.h"
+#include "ssh/known_hosts.h"
+
+namespace kelvor::app {
+namespace {
+
+std::string keyText(const std::string& host, int64_t port) { return host + ":" + std::to_string(port); }
+
+ssh::DialConfig dialConfigOf(const host::HostConfig& h) {
+  ssh::DialConfig c;
+  c.host = h.host;
+  // An unsaved record from the editor may still carry port 0, which the store keeps as 22.
+  c.port = h.port == 0 ? 22 : static_cast<int>(h.port);
+  c.username = h.username;
+  c.authType = h.authType;
+  c.password = h.password;
+  c.keyFile = h.keyFile;
+  c.keyPassphrase = h.keyPassphrase;
+  c.certFile = h.certFile;
+  return c;
+}
+
+// The known-hosts check of one dial; a rejected key is kept in *slot when given.
+Result<ssh::HostKeyCheck> hostKeyCheck(std::shared_ptr<std::optional<ssh::HostKey>> slot) {
+  auto path = ssh::knownHostsPath();
+  if (!path) return wrapError("known_hosts setup failed", path.error());
+  auto checker = ssh::KnownHostsChecker::load(path.value());
+  if (!checker) return wrapError("failed to load known_hosts", checker.error());
+  auto shared = std::make_shared<ssh::KnownHostsChecker>(std::move(checker).value());
+  return ssh::HostKeyCheck([shared, slot](const std::string& host, int port, const ssh::HostKey& key) -> Status {
+    auto verdict = shared->check(host, port, host, key);
+    // Unknown, changed and revoked keys are all held for the user's decision;
+    // nothing is sent to the server before that.
+    if (!verdict && slot) *slot = key;
+    return verdict;
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<Session> App::findSession(const std::string& hostId) {
+  std::shared_lock lock(sessionsMu_);
+  auto it = sessions_.find(hostId);
+  return it == sessions_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<Session>> App::activeSessions() {
+  std::shared_lock lock(sessionsMu_);
+  std::vector<std::shared_ptr<Session>> out;
+  out.reserve(sessions_.size());
+  for (auto& [id, s] : sessions_) out.push_back(s);
+  return out;
+}
+
+void App::closeSession(Session& s) {
+  {
+    std::lock_guard<std::mutex> lock(s.sftpMu);
+    s.closed = true;
+  }
+  if (s.client) s.client->close();
+  {
+    std::lock_guard<std::mutex> lock(s.termMu);
+    for (auto& [id, t] : s.terminals) t->close();
+    s.terminals.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.fwdMu);
+    for (auto& [id, f] : s.forwards) f.fwd->stop();
+    s.forwards.clear();
+  }
+  std::shared_ptr<sftp::SFTPSession> sftp;
+  {
+    std::lock_guard<std::mutex> lock(s.sftpMu);
+    sftp.swap(s.sftp);
+  }
+  if (sftp) sftp->Close();
+}
+
+Status App::connect(const std::string& hostId) {
+  auto rec = hosts_->get(hostId);
+  if (!rec) return std::move(rec).takeError();
+  const host::Host& h = rec.value();
+  if (h.authType == host::kAuthLocal) {
+    std::unique_lock lock(sessionsMu_);
+    if (!sessions_.count(hostId)) sessions_[hostId] = std::make_shared<Session>();
+    return {};
+  }
+  if (findSession(hostId)) return {};
+
+  auto slot = std::make_shared<std::optional<ssh::HostKey>>();
+  auto check = hostKeyCheck(slot);
+  Result<std::unique_ptr<ssh::Connection>> client =
+      check ? ssh::dial(dialConfigOf(h), check.value()) : Result<std::unique_ptr<ssh::Connection>>(std::move(check).takeError());
+  if (!client) {
+    if (slot->has_value()) {
+      std::string fp = ssh::fingerprintSHA256(**slot);
+      std::lock_guard<std::mutex> lock(pendingKeysMu_);
+      pendingKeys_[keyText(h.host, h.port)] = **slot;
+      return Error{"UNKNOWN_HOST:" + fp};
+    }
+    const std::string& e = client.error();
+    if (e.find("knownhosts") != std::string::npos || e.find("host key") != std::string::npos) {
+      return Error{"UNKNOWN_HOST:unknown"};
+    }
+    return std::move(client).takeError();
+  }
+  std::unique_lock lock(sessionsMu_);
+  if (sessions_.count(hostId)) {
+    // A concurrent Connect won; keep its connection.
+    client.value()->close();
+    return {};
+  }
+  auto s = std::make_shared<Session>();
+  s->client = std::move(client).value();
+  sessions_[hostId] = std::move(s);
+  lock.unlock();
+  autoStartForwards(hostId);
+  return {};
+}
+
+void App::disconnect(const std::string& hostId) {
+  std::unique_lock lock(sessionsMu_);
+  auto it = sessions_.find(hostId);
+  if (it == sessions_.end()) return;
+  closeSession(*it->second);
+  sessions_.erase(it);
+}
+
+bool App::isConnected(const std::string& hostId) { return findSession(hostId) != nullptr; }
+
+Status App::trustHost(const std::string& host, int64_t port) {
+  const std::string text = keyText(host, port);
+  std::optional<ssh::HostKey> key;
+  {
+    std::lock_guard<std::mutex> lock(pendingKeysMu_);
+    auto it = pendingKeys_.find(text);
+    if (it != pendingKeys_.end()) {
+      key = it->second;
+      pendingKeys_.erase(it);
+    }
+  }
+  if (!key) return Error{"no pending host key for " + text + " — connect first"};
+  return ssh::TrustHostKey(host, static_cast<int>(port), *key);
+}
+
+Result<std::string> App::hostFingerprint(const std::string& host, int64_t port) {
+  const std::string text = keyText(host, port);
+  std::lock_guard<std::mutex> lock(pendingKeysMu_);
+  auto it = pendingKeys_.find(text);
+  if (it == pendingKeys_.end()) return Error{"no pending host key for " + text + " — connect first"};
+  return ssh::fingerprintSHA256(it->second);
+}
+
+Status App::testConnection(const host::HostConfig& cfg) {
+  auto check = hostKeyCheck(nullptr);
+  if (!check) return std::move(check).takeError();
+  auto client = ssh::dial(dialConfigOf(cfg), check.value());
+  if (!client) return std::move(client).takeError();
+  client.value()->close();
+  return {};
+}
+
+}  // namespace kelvor::app

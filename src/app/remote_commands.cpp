@@ -1,0 +1,161 @@
+// Commands run on a connected server: the runner, archives and tmux.
+#include "app/app.h"
+#include "ssh/shell_quote.h"
+#include "tmux/commands.h"
+
+namespace kelvor::app {
+
+using bridge::Args;
+using bridge::json;
+
+Result<std::string> App::sftpRunCmd(const std::string& hostId, const std::string& command) {
+  auto s = findSession(hostId);
+  if (!s) return Error{"not connected to host " + hostId};
+  if (!s->client) return Error{"the local connection has no SSH session"};
+  auto r = s->client->run(command);
+  if (!r) return wrapError("could not open SSH session", r.error());
+  const ssh::RunResult& res = r.value();
+  if (res.exitStatus != 0) {
+    std::string why = res.exitStatus < 0 ? "remote command exited without exit status"
+                                         : "Process exited with status " + std::to_string(res.exitStatus);
+    return Error{"command failed: " + why + " — " + res.output};
+  }
+  return res.output;
+}
+
+Result<std::string> App::tmuxAttach(const std::string& hostId, const std::string& name, int cols, int rows) {
+  auto s = findSession(hostId);
+  if (!s) return Error{"not connected to host " + hostId};
+  return openRemoteTerminal(*s, hostId, cols, rows, tmux::attachCommand(name));
+}
+
+namespace {
+
+// A bound method that runs one command built from string arguments 1..n and
+// answers nothing: the output of a successful command is dropped.
+using Builder = std::function<Result<std::string>(const Args&)>;
+
+}  // namespace
+
+void App::bindRemoteCommands(bridge::Bridge& b) {
+  auto runOnly = [this](Builder build) {
+    return [this, build](const Args& a) -> Result<json> {
+      auto host = a.string(0);
+      if (!host) return std::move(host).takeError();
+      auto cmd = build(a);
+      if (!cmd) return std::move(cmd).takeError();
+      auto out = sftpRunCmd(host.value(), cmd.value());
+      if (!out) return std::move(out).takeError();
+      return json(nullptr);
+    };
+  };
+  auto strings = [](const Args& a, size_t from, size_t n) -> Result<std::vector<std::string>> {
+    std::vector<std::string> out;
+    for (size_t i = from; i < from + n; i++) {
+      auto s = a.string(i);
+      if (!s) return std::move(s).takeError();
+      out.push_back(s.value());
+    }
+    return out;
+  };
+  using ssh::shellQuote;
+
+  b.bind("SFTPZip", runOnly([strings](const Args& a) -> Result<std::string> {
+           auto v = strings(a, 1, 2);
+           if (!v) return std::move(v).takeError();
+           return "zip -r " + shellQuote(v.value()[1]) + " " + shellQuote(v.value()[0]);
+         }));
+  b.bind("SFTPGzip", runOnly([strings](const Args& a) -> Result<std::string> {
+           auto v = strings(a, 1, 1);
+           if (!v) return std::move(v).takeError();
+           return "gzip " + shellQuote(v.value()[0]);
+         }));
+  b.bind("SFTPUnzip", runOnly([strings](const Args& a) -> Result<std::string> {
+           auto v = strings(a, 1, 2);
+           if (!v) return std::move(v).takeError();
+           auto overwrite = a.boolean(3);
+           if (!overwrite) return std::move(overwrite).takeError();
+           std::string dest = v.value()[1].empty() ? ssh::remoteDirOf(v.value()[0]) : v.value()[1];
+           return std::string("unzip ") + (overwrite.value() ? "-o" : "-n") + " " + shellQuote(v.value()[0]) +
+                  " -d " + shellQuote(dest);
+         }));
+  b.bind("SFTPGunzip", runOnly([strings](const Args& a) -> Result<std::string> {
+           auto v = strings(a, 1, 1);
+           if (!v) return std::move(v).takeError();
+           auto keep = a.boolean(2);
+           if (!keep) return std::move(keep).takeError();
+           return std::string("gunzip ") + (keep.value() ? "-k " : "") + shellQuote(v.value()[0]);
+         }));
+  b.bind("SFTPUntar", runOnly([strings](const Args& a) -> Result<std::string> {
+           auto v = strings(a, 1, 2);
+           if (!v) return std::move(v).takeError();
+           auto overwrite = a.boolean(3);
+           if (!overwrite) return std::move(overwrite).takeError();
+           std::string dest = v.value()[1].empty() ? ssh::remoteDirOf(v.value()[0]) : v.value()[1];
+           return "tar -xzf " + shellQuote(v.value()[0]) + " -C " + shellQuote(dest) +
+                  (overwrite.value() ? "" : " --keep-old-files");
+         }));
+
+  b.bind("TmuxNewSession", runOnly([strings](const Args& a) -> Result<std::string> {
+           auto v = strings(a, 1, 1);
+           if (!v) return std::move(v).takeError();
+           return tmux::newSessionCommand(v.value()[0]);
+         }));
+  b.bind("TmuxKillSession", runOnly([strings](const Args& a) -> Result<std::string> {
+           auto v = strings(a, 1, 1);
+           if (!v) return std::move(v).takeError();
+           return tmux::killCommand(v.value()[0]);
+         }));
+  b.bind("TmuxRenameSession", runOnly([strings](const Args& a) -> Result<std::string> {
+           auto v = strings(a, 1, 2);
+           if (!v) return std::move(v).takeError();
+           return tmux::renameCommand(v.value()[0], v.value()[1]);
+         }));
+  b.bind("TmuxSplitWindow", runOnly([strings](const Args& a) -> Result<std::string> {
+           auto v = strings(a, 1, 1);
+           if (!v) return std::move(v).takeError();
+           return tmux::splitWindowCommand(v.value()[0]);
+         }));
+
+  // Commands whose output is the answer.
+  auto query = [this](std::function<Result<std::string>(const Args&)> build,
+                      std::function<json(const std::string&)> parse) {
+    return [this, build, parse](const Args& a) -> Result<json> {
+      auto host = a.string(0);
+      if (!host) return std::move(host).takeError();
+      auto cmd = build(a);
+      if (!cmd) return std::move(cmd).takeError();
+      auto out = sftpRunCmd(host.value(), cmd.value());
+      if (!out) return std::move(out).takeError();
+      return parse(out.value());
+    };
+  };
+  b.bind("TmuxAvailable",
+         query([](const Args&) -> Result<std::string> { return std::string(tmux::kAvailabilityCommand); },
+               [](const std::string& out) { return json(tmux::parseAvailable(out)); }));
+  b.bind("TmuxListSessions",
+         query([](const Args&) -> Result<std::string> { return std::string(tmux::kListSessionsCommand); },
+               [](const std::string& out) { return tmux::toJson(tmux::parseSessions(out)); }));
+  b.bind("TmuxGetActiveWindow", query(
+                                    [strings](const Args& a) -> Result<std::string> {
+                                      auto v = strings(a, 1, 1);
+                                      if (!v) return std::move(v).takeError();
+                                      return tmux::activeWindowCommand(v.value()[0]);
+                                    },
+                                    [](const std::string& out) { return tmux::toJson(tmux::parseActiveWindow(out)); }));
+  b.bind("TmuxAttachSession", [this](const Args& a) -> Result<json> {
+    auto host = a.string(0);
+    if (!host) return std::move(host).takeError();
+    auto name = a.string(1);
+    if (!name) return std::move(name).takeError();
+    auto cols = a.integer(2);
+    if (!cols) return std::move(cols).takeError();
+    auto rows = a.integer(3);
+    if (!rows) return std::move(rows).takeError();
+    auto id = tmuxAttach(host.value(), name.value(), static_cast<int>(cols.value()), static_cast<int>(rows.value()));
+    if (!id) return std::move(id).takeError();
+    return json(id.value());
+  });
+}
+
+}  // namespace kelvor::app

@@ -1,0 +1,62 @@
+// A live connection to one host and what runs on it.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/terminal_sink.h"
+#include "common/result.h"
+#include "forward/forward.h"
+#include "host/types.h"
+#include "ssh/channel.h"
+#include "sftp/session.h"
+#include "ssh/connection.h"
+
+namespace kelvor::app {
+
+// A shell (or command) on a pseudo-terminal channel of a connection.
+class RemoteTerminal {
+ public:
+  // Opens the channel; output goes to sink from the first byte on. Blocking.
+  static Result<std::shared_ptr<RemoteTerminal>> open(ssh::Connection& client, int cols, int rows,
+                                                      const std::string& command, std::shared_ptr<TerminalSink> sink);
+  // "terminal is closed" after close(); the library's error once the channel has ended.
+  Status write(std::string_view bytes);
+  // Succeeds and does nothing after close().
+  Status resize(int cols, int rows);
+  // Ends input and closes the channel. Idempotent.
+  void close();
+
+ private:
+  explicit RemoteTerminal(std::shared_ptr<ssh::Channel> ch) : ch_(std::move(ch)) {}
+  std::mutex mu_;  // serialises write, resize and close; guards closed_
+  bool closed_ = false;
+  std::shared_ptr<ssh::Channel> ch_;
+};
+
+// One per connected host. The local host's session has no client.
+struct Session {
+  // Set once at creation and never replaced, so users may hold it without a
+  // lock; after close its calls fail promptly.
+  std::shared_ptr<ssh::Connection> client;
+
+  std::mutex sftpMu;    // guards sftp and closed; opening the SFTP session happens under it
+  bool closed = false;  // closeSession has begun
+  std::shared_ptr<sftp::SFTPSession> sftp;
+
+  std::mutex termMu;  // guards terminals; taken after the registry lock
+  std::unordered_map<std::string, std::shared_ptr<RemoteTerminal>> terminals;
+
+  // A running forward and the definition it was started from, as passed.
+  struct ForwardEntry {
+    std::shared_ptr<forward::Forward> fwd;
+    host::ForwardConfig config;
+  };
+  std::mutex fwdMu;  // guards forwards; taken after the registry lock
+  std::unordered_map<std::string, ForwardEntry> forwards;
+};
+
+}  // namespace kelvor::app

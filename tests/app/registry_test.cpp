@@ -1,0 +1,399 @@
+// The registry, trust flow and terminals against a real sshd.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <regex>
+
+#include "app/app.h"
+#include "app/fake_dialogs.h"
+#include "fixture/sshd_fixture.h"
+#include "ssh/known_hosts.h"
+#include "ssh/shell_quote.h"
+#include "support/temp_dir.h"
+
+namespace kelvor::app {
+namespace {
+
+// Collects terminal output per event name.
+class EventLog {
+ public:
+  explicit EventLog(bridge::EventBus& bus) {
+    bus.subscribe([this](const std::string& name, const bridge::json& args) {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!args.empty() && args[0].is_string()) text_[name] += args[0].get<std::string>();
+      maxChunk_ = std::max(maxChunk_, args.empty() || !args[0].is_string() ? 0 : args[0].get<std::string>().size());
+      cv_.notify_all();
+    });
+  }
+  bool waitFor(const std::string& event, const std::string& needle) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::seconds(15),
+                        [&] { return text_[event].find(needle) != std::string::npos; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<std::string, std::string> text_;
+  size_t maxChunk_ = 0;
+};
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto f = kelvor::testing::SshdFixture::start();
+    ASSERT_TRUE(f.ok()) << f.error();
+    sshd = std::move(f).value().release();
+  }
+  static void TearDownTestSuite() {
+    delete sshd;
+    sshd = nullptr;
+  }
+  void SetUp() override {
+    ServiceConfig c = defaultServiceConfig();
+    c.version = "dev";
+    c.integrationPort = 0;
+    app = std::make_unique<App>(events, dialogs, c);
+    ASSERT_TRUE(app->startup().ok());
+  }
+  void TearDown() override { app->shutdown(); }
+
+  std::string saveHost(const std::string& auth = "password") {
+    host::HostConfig h;
+    h.name = "fixture";
+    h.host = sshd->host();
+    h.port = sshd->port();
+    h.username = sshd->user();
+    h.authType = auth;
+    h.password = sshd->password();
+    h.keyFile = sshd->ed25519Key();
+    return app->hosts().save(h).value();
+  }
+  // Connects, accepting the server key on the way.
+  std::string connectTrusted() {
+    std::string id = saveHost();
+    auto first = app->connect(id);
+    if (!first.ok()) {
+      EXPECT_EQ(first.error().rfind("UNKNOWN_HOST:", 0), 0u) << first.error();
+      EXPECT_TRUE(app->trustHost(sshd->host(), sshd->port()).ok());
+      auto second = app->connect(id);
+      EXPECT_TRUE(second.ok()) << second.error();
+    }
+    return id;
+  }
+
+  static kelvor::testing::SshdFixture* sshd;
+  kelvor::testing::UserEnv env;
+  bridge::EventBus events;
+  kelvor::testing::FakeDialogs dialogs;
+  std::unique_ptr<App> app;
+};
+kelvor::testing::SshdFixture* RegistryTest::sshd = nullptr;
+
+TEST_F(RegistryTest, TrustFlow) {
+  std::string id = saveHost();
+  auto first = app->connect(id);
+  ASSERT_FALSE(first.ok());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(first.error(), m, std::regex(R"(UNKNOWN_HOST:(SHA256:[A-Za-z0-9+/]{43}=))")))
+      << first.error();
+  EXPECT_FALSE(app->isConnected(id));
+  auto fp = app->hostFingerprint(sshd->host(), sshd->port());
+  ASSERT_TRUE(fp.ok());
+  EXPECT_EQ(fp.value(), m[1].str());
+  ASSERT_TRUE(app->trustHost(sshd->host(), sshd->port()).ok());
+  auto again = app->trustHost(sshd->host(), sshd->port());
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "no pending host key for " + sshd->host() + ":" + std::to_string(sshd->port()) +
+                               " — connect first");
+  ASSERT_TRUE(app->connect(id).ok());
+  EXPECT_TRUE(app->isConnected(id));
+  EXPECT_TRUE(app->connect(id).ok());  // already connected: no second dial
+  app->disconnect(id);
+  EXPECT_FALSE(app->isConnected(id));
+  app->disconnect(id);
+}
+
+TEST_F(RegistryTest, TestConnectionDoesNotTouchPendingKeys) {
+  host::HostConfig h;
+  h.host = sshd->host();
+  h.port = sshd->port();
+  h.username = sshd->user();
+  h.authType = "password";
+  h.password = sshd->password();
+  auto r = app->testConnection(h);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("ssh dial failed: ", 0), 0u) << r.error();
+  EXPECT_FALSE(app->hostFingerprint(sshd->host(), sshd->port()).ok());
+}
+
+TEST_F(RegistryTest, MalformedKnownHostsReadsAsUnknown) {
+  auto path = ssh::knownHostsPath();
+  ASSERT_TRUE(path.ok());
+  { std::ofstream(path.value()) << "this is not a known hosts line\n"; }
+  std::string id = saveHost();
+  auto r = app->connect(id);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "UNKNOWN_HOST:unknown");
+  EXPECT_FALSE(app->trustHost(sshd->host(), sshd->port()).ok());
+}
+
+TEST_F(RegistryTest, WrongPasswordIsDialError) {
+  std::string id = connectTrusted();
+  app->disconnect(id);
+  auto h = app->hosts().get(id).value();
+  h.password = "wrong";
+  ASSERT_TRUE(app->hosts().save(h).ok());
+  auto r = app->connect(id);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("ssh dial failed: ", 0), 0u) << r.error();
+}
+
+TEST_F(RegistryTest, RemoteTerminalLifecycle) {
+  EventLog log(events);
+  std::string id = connectTrusted();
+  auto t = app->openTerminal(id, 80, 24);
+  ASSERT_TRUE(t.ok()) << t.error();
+  EXPECT_EQ(t.value(), id + "-term-1");
+  const std::string ev = "terminal:data:" + t.value();
+  ASSERT_TRUE(app->terminalInput(t.value(), "echo K''V-$((6*7)) ✓\n").ok());
+  EXPECT_TRUE(log.waitFor(ev, "KV-42 ✓"));
+  ASSERT_TRUE(app->terminalResize(t.value(), 100, 30).ok());
+  ASSERT_TRUE(app->terminalInput(t.value(), "stty size\n").ok());
+  EXPECT_TRUE(log.waitFor(ev, "30 100"));
+  EXPECT_TRUE(app->terminalResize("unknown", 1, 1).ok());
+  app->closeTerminal(t.value());
+  auto after = app->terminalInput(t.value(), "x");
+  ASSERT_FALSE(after.ok());
+  EXPECT_EQ(after.error(), "terminal " + t.value() + " not found");
+  app->closeTerminal(t.value());
+}
+
+TEST_F(RegistryTest, DisconnectClosesTerminals) {
+  std::string id = connectTrusted();
+  auto a = app->openTerminal(id, 80, 24).value();
+  auto b = app->openTerminal(id, 80, 24).value();
+  EXPECT_NE(a, b);
+  app->disconnect(id);
+  EXPECT_FALSE(app->terminalInput(a, "x").ok());
+  EXPECT_FALSE(app->terminalInput(b, "x").ok());
+  auto r = app->openTerminal(id, 80, 24);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "not connected to host " + id);
+}
+
+TEST_F(RegistryTest, LocalHostConnectsWithoutNetworkAndOpensLocalShell) {
+  EventLog log(events);
+  std::string local = app->hosts().list().value()[0].id;
+  ASSERT_TRUE(app->connect(local).ok());
+  EXPECT_TRUE(app->isConnected(local));
+  auto t = app->openTerminal(local, 80, 24);
+  ASSERT_TRUE(t.ok()) << t.error();
+  EXPECT_EQ(t.value(), local + "-term-1");
+  ASSERT_TRUE(app->terminalInput(t.value(), "echo LO''CAL\n").ok());
+  EXPECT_TRUE(log.waitFor("terminal:data:" + t.value(), "LOCAL"));
+  // Disconnecting the local host leaves its shells running.
+  app->disconnect(local);
+  EXPECT_TRUE(app->terminalInput(t.value(), "echo ST''ILL\n").ok());
+  EXPECT_TRUE(log.waitFor("terminal:data:" + t.value(), "STILL"));
+  app->closeTerminal(t.value());
+}
+
+}  // namespace
+}  // namespace kelvor::app
+
+namespace kelvor::app {
+namespace {
+
+class RemoteCommandsTest : public RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    app->bindMethods(bridge);
+    hostId = connectTrusted();
+  }
+  Result<bridge::json> call(const std::string& m, bridge::json args) { return bridge.call(m, args); }
+  bridge::Bridge bridge;
+  std::string hostId;
+};
+
+TEST_F(RemoteCommandsTest, TmuxSessionsWithAwkwardNames) {
+  auto avail = call("TmuxAvailable", {hostId});
+  ASSERT_TRUE(avail.ok()) << avail.error();
+  ASSERT_EQ(avail.value(), true);
+  // tmux prints "$" escaped in its listings, so the name keeps to quotes, blanks and ";".
+  const std::string name = "it's a test; x";
+  (void)call("TmuxKillSession", {hostId, name});
+  ASSERT_TRUE(call("TmuxNewSession", {hostId, name}).ok());
+  auto list = call("TmuxListSessions", {hostId});
+  ASSERT_TRUE(list.ok()) << list.error();
+  bool found = false;
+  for (auto& s : list.value()) found |= s["name"] == name;
+  EXPECT_TRUE(found) << list.value().dump();
+  auto win = call("TmuxGetActiveWindow", {hostId, name});
+  ASSERT_TRUE(win.ok());
+  EXPECT_EQ(win.value()["session"], name);
+  ASSERT_TRUE(call("TmuxRenameSession", {hostId, name, "renamed"}).ok());
+  ASSERT_TRUE(call("TmuxKillSession", {hostId, "renamed"}).ok());
+  auto gone = call("TmuxKillSession", {hostId, "renamed"});
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().rfind("command failed: ", 0), 0u) << gone.error();
+  EXPECT_NE(gone.error().find(" — "), std::string::npos);
+  (void)call("TmuxKillSession", {hostId, "main"});
+}
+
+TEST_F(RemoteCommandsTest, TmuxAttachOpensTerminal) {
+  EventLog log(events);
+  auto id = call("TmuxAttachSession", {hostId, "attach-test", 80, 24});
+  ASSERT_TRUE(id.ok()) << id.error();
+  EXPECT_NE(id.value().get<std::string>().find("-term-"), std::string::npos);
+  std::string t = id.value();
+  ASSERT_TRUE(app->terminalInput(t, "echo IN''TMUX\r").ok());
+  EXPECT_TRUE(log.waitFor("terminal:data:" + t, "INTMUX"));
+  app->closeTerminal(t);
+  ASSERT_TRUE(call("TmuxKillSession", {hostId, "attach-test"}).ok());
+}
+
+TEST_F(RemoteCommandsTest, ArchivesWithAwkwardPaths) {
+  const std::string dir = "/tmp/kelvor arch $x 'q'";
+  auto mk = app->sftpRunCmd(hostId, "rm -rf " + ssh::shellQuote(dir) + " && mkdir -p " + ssh::shellQuote(dir + "/src") +
+                                        " && echo hello > " + ssh::shellQuote(dir + "/src/a;b.txt"));
+  ASSERT_TRUE(mk.ok()) << mk.error();
+  ASSERT_TRUE(call("SFTPZip", {hostId, dir + "/src", dir + "/out.zip"}).ok());
+  ASSERT_TRUE(call("SFTPUnzip", {hostId, dir + "/out.zip", dir + "/unz", true}).ok());
+  auto cat = app->sftpRunCmd(hostId, "cat " + ssh::shellQuote(dir + "/unz" + dir + "/src/a;b.txt"));
+  ASSERT_TRUE(cat.ok()) << cat.error();
+  EXPECT_EQ(cat.value(), "hello\n");
+  ASSERT_TRUE(call("SFTPGzip", {hostId, dir + "/src/a;b.txt"}).ok());
+  ASSERT_TRUE(call("SFTPGunzip", {hostId, dir + "/src/a;b.txt.gz", true}).ok());
+  EXPECT_TRUE(app->sftpRunCmd(hostId, "test -f " + ssh::shellQuote(dir + "/src/a;b.txt.gz")).ok());
+  auto untar = call("SFTPUntar", {hostId, dir + "/missing.tgz", "", false});
+  ASSERT_FALSE(untar.ok());
+  EXPECT_EQ(untar.error().rfind("command failed: Process exited with status 2 — ", 0), 0u) << untar.error();
+  (void)app->sftpRunCmd(hostId, "rm -rf " + ssh::shellQuote(dir));
+}
+
+TEST_F(RemoteCommandsTest, LocalHostAndUnknownHostFailCleanly) {
+  std::string local = app->hosts().list().value()[0].id;
+  ASSERT_TRUE(app->connect(local).ok());
+  auto r = call("TmuxAvailable", {local});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "the local connection has no SSH session");
+  auto n = call("SFTPGzip", {"nope", "/x"});
+  ASSERT_FALSE(n.ok());
+  EXPECT_EQ(n.error(), "not connected to host nope");
+}
+
+}  // namespace
+}  // namespace kelvor::app
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kelvor::app {
+namespace {
+
+// A free loopback port (bound, read, released).
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// True when something accepts connections on 127.0.0.1:port.
+bool listening(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+TEST_F(RemoteCommandsTest, FilesThroughOneSftpSession) {
+  const std::string dir = "/tmp/kelvor sftp 'q' $x";
+  ASSERT_TRUE(app->sftpRunCmd(hostId, "rm -rf " + ssh::shellQuote(dir)).ok());
+  ASSERT_TRUE(call("SFTPMkDir", {hostId, dir + "/a/b"}).ok());
+  ASSERT_TRUE(call("SFTPWriteFile", {hostId, dir + "/a/note.txt", "héllo\n"}).ok());
+  auto text = call("SFTPReadFile", {hostId, dir + "/a/note.txt"});
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(text.value(), "héllo\n");
+  auto list = call("SFTPListDir", {hostId, dir + "/a"});
+  ASSERT_TRUE(list.ok()) << list.error();
+  EXPECT_EQ(list.value().size(), 2u);
+  ASSERT_TRUE(call("SFTPChmod", {hostId, dir + "/a/note.txt", 0600, false, "all"}).ok());
+  auto chown = call("SFTPChown", {hostId, dir + "/a/note.txt", -1, -1, false, "all"});
+  ASSERT_FALSE(chown.ok());
+  EXPECT_EQ(chown.error(), "must specify at least UID or GID");
+
+  // A download reports progress under its transfer id.
+  std::vector<int64_t> progress;
+  events.subscribe([&](const std::string& name, const bridge::json& args) {
+    if (name == "transfer:progress:t1") progress.push_back(args[0]["transferred"].get<int64_t>());
+  });
+  ASSERT_TRUE(app->sftpRunCmd(hostId, "head -c 100000 /dev/zero > " + ssh::shellQuote(dir + "/big")).ok());
+  const std::string local = env.homeDir() + "/down/big";
+  ASSERT_TRUE(call("SFTPDownload", {hostId, dir + "/big", local, "t1"}).ok());
+  EXPECT_EQ(progress, (std::vector<int64_t>{32768, 65536, 98304, 100000}));
+
+  app->disconnect(hostId);
+  auto after = call("SFTPListDir", {hostId, dir});
+  ASSERT_FALSE(after.ok());
+  EXPECT_EQ(after.error(), "not connected to host " + hostId);
+  std::string local0 = app->hosts().list().value()[0].id;
+  ASSERT_TRUE(app->connect(local0).ok());
+  EXPECT_EQ(call("SFTPListDir", {local0, "/"}).error(), "the local connection has no SSH session");
+}
+
+TEST_F(RemoteCommandsTest, ForwardsShareTheCounterAndEndWithTheConnection) {
+  auto term = app->openTerminal(hostId, 80, 24);
+  ASSERT_TRUE(term.ok());
+  const int port = freePort();
+  bridge::json cfg = {{"host_id", hostId}, {"direction", "local"}, {"local_port", port},
+                      {"remote_host", "127.0.0.1"}, {"remote_port", sshd->port()}};
+  auto id = call("StartForward", {hostId, cfg});
+  ASSERT_TRUE(id.ok()) << id.error();
+  // The terminal took number 1 in this app; the forward continues the same counter.
+  EXPECT_EQ(id.value(), hostId + "-fwd-" + std::to_string(std::stoi(term.value().substr(term.value().rfind('-') + 1)) + 1));
+  EXPECT_TRUE(listening(port));
+  auto again = call("StartForward", {hostId, cfg});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().rfind("local forward: bind 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u);
+  auto active = call("ListActiveForwards", {hostId});
+  ASSERT_EQ(active.value().size(), 1u);
+  EXPECT_FALSE(active.value()[0]["config"].contains("local_host"));
+  auto unknown = call("StartForward", {hostId, {{"direction", "sideways"}}});
+  EXPECT_EQ(unknown.error(), "unknown forward direction: sideways");
+  ASSERT_TRUE(call("StopForward", {id.value()}).ok());
+  ASSERT_TRUE(call("StopForward", {id.value()}).ok());
+  EXPECT_FALSE(listening(port));
+  EXPECT_EQ(call("ListActiveForwards", {"never-connected"}).value(), nullptr);
+
+  // A stored forward flagged auto_start starts on connect and stops on disconnect.
+  const int autoPort = freePort();
+  bridge::json stored = cfg;
+  stored["local_port"] = autoPort;
+  stored["auto_start"] = true;
+  ASSERT_TRUE(call("SaveForward", {stored}).ok());
+  app->disconnect(hostId);
+  ASSERT_TRUE(app->connect(hostId).ok());
+  EXPECT_TRUE(listening(autoPort));
+  EXPECT_EQ(call("ListActiveForwards", {hostId}).value().size(), 1u);
+  app->disconnect(hostId);
+  EXPECT_FALSE(listening(autoPort));
+}
+
+}  // namespace
+}  // namespace kelvor::app
