@@ -20,6 +20,8 @@ export default defineConfig(({ mode }) => {
       cssCodeSplit: false,
       modulePreload: false,
       assetsInlineLimit: 64 * 1024 * 1024,
+      // One script by design (terminal widget, catalogues and all): no size warning.
+      chunkSizeWarningLimit: 8 * 1024,
       rolldownOptions: {
         output: {
           codeSplitting: false,

@@ -3,11 +3,14 @@ import '@fontsource-variable/geist-mono';
 import './app.css';
 
 import { mount } from 'svelte';
-import App from './App.svelte';
+import UiRoot from './UiRoot.svelte';
 import { createBridge, type Bridge } from './lib/bridge';
+import { useBridge } from './lib/bridge/api';
 import { errorMessage } from './lib/bridge/frames';
 import { setupI18n } from './lib/i18n';
 
+// Dark until the settings say otherwise.
+document.documentElement.classList.add('dark');
 setupI18n();
 
 let bridge: Bridge | null = null;
@@ -17,8 +20,9 @@ try {
 } catch (err) {
   startupError = errorMessage(err);
 }
+useBridge(bridge);
 
-const app = mount(App, { target: document.getElementById('app')!, props: { bridge, startupError } });
+const app = mount(UiRoot, { target: document.getElementById('app')!, props: { bridge, startupError } });
 
 // The bridge and a reload, for end-to-end tests and the desktop host's own scripts.
 window.__kelvor = bridge ? Object.assign(bridge, { reload: () => app.reload() }) : undefined;

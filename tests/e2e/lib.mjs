@@ -210,25 +210,103 @@ export async function waitReady(page, timeout = 20_000) {
   if (error !== null) throw new Error(`page could not load its data: ${error}`);
 }
 
-/** The host rows as plain data. */
+/** The host rows shown in the sidebar, as plain data. */
 export function hostRows(page) {
   return page.$$eval('[data-testid="host-list"] [data-testid="host-row"]', (rows) =>
     rows.map((r) => ({
       id: r.getAttribute('data-host-id'),
       host: r.getAttribute('data-host'),
       authType: r.getAttribute('data-auth-type'),
-      text: r.textContent.replace(/\s+/g, ' ').trim(),
-      address: r.querySelector('[data-testid="host-address"]')?.textContent ?? null,
-      auth: r.querySelector('[data-testid="host-auth"]')?.textContent ?? null,
+      name: r.querySelector('[data-testid="host-name"]')?.textContent.trim() ?? null,
+      address: r.querySelector('[data-testid="host-address"]')?.textContent.trim() ?? null,
     })),
   );
 }
 
-/** The settings table as {key: value}. */
-export function settingsTable(page) {
-  return page.$$eval('[data-testid="settings-table"] [data-testid="setting-row"]', (rows) =>
-    Object.fromEntries(
-      rows.map((r) => [r.getAttribute('data-key'), r.querySelector('[data-testid="setting-value"]')?.textContent]),
-    ),
-  );
+/**
+ * Where to open the page of a started back end: its own address when the page
+ * built into it is the one in frontend/dist, else a proxy that serves dist
+ * (startDistProxy). Resolves with {url, origin, close()}.
+ */
+export async function pageAddress(address) {
+  const { readFile } = await import('node:fs/promises');
+  try {
+    const [served, built] = await Promise.all([
+      fetch(`${address.origin}/assets/app.js`).then((r) => (r.ok ? r.arrayBuffer() : null)),
+      readFile(path.join(distDir, 'assets/app.js')),
+    ]);
+    if (served && Buffer.from(served).equals(built)) return { url: address.url, origin: address.origin, close: async () => {} };
+  } catch {
+    // Fall through to the proxy.
+  }
+  return startDistProxy(address);
+}
+
+const DIST_TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
+
+/**
+ * A loopback server that serves the page ("/" and "/assets/...") from
+ * frontend/dist, as it is now, and passes the bridge WebSocket through to the
+ * back end (with the Origin the back end expects). The back end's built-in
+ * copy of the page may be older than dist until the program is rebuilt.
+ * Resolves with {origin, url, close()}; url carries the back end's token.
+ */
+export async function startDistProxy(address) {
+  const http = await import('node:http');
+  const net = await import('node:net');
+  const { readFile } = await import('node:fs/promises');
+  const sockets = new Set();
+  const server = http.createServer(async (req, res) => {
+    const url = new URL(req.url, 'http://proxy');
+    const rel = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
+    const file = path.resolve(distDir, rel);
+    if (req.method !== 'GET' || !file.startsWith(distDir + path.sep)) return res.writeHead(404).end();
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'content-type': DIST_TYPES[path.extname(file)] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end('not found');
+    }
+  });
+  server.on('upgrade', (req, socket, head) => {
+    const upstream = net.connect(address.port, '127.0.0.1');
+    sockets.add(socket).add(upstream);
+    const headers = { ...req.headers, host: `127.0.0.1:${address.port}`, origin: address.origin };
+    const lines = [`${req.method} ${req.url} HTTP/1.1`, ...Object.entries(headers).map(([k, v]) => `${k}: ${v}`), '', ''];
+    upstream.write(lines.join('\r\n'));
+    if (head?.length) upstream.write(head);
+    upstream.pipe(socket).pipe(upstream);
+    const end = () => {
+      socket.destroy();
+      upstream.destroy();
+    };
+    socket.on('error', end).on('close', end);
+    upstream.on('error', end).on('close', end);
+  });
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return {
+    origin,
+    url: `${origin}/#token=${address.token}`,
+    close: () =>
+      new Promise((resolve) => {
+        for (const s of sockets) s.destroy();
+        server.close(() => resolve());
+      }),
+  };
+}
+
+/** Polls fn every 50 ms until it returns a non-empty value (or true); fails after timeoutMs. */
+export async function until(fn, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await fn();
+    if (v && (!Array.isArray(v) || v.length)) return v;
+    if (Date.now() > deadline) throw new Error(`condition not met within ${timeoutMs} ms: ${fn}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }

@@ -1,5 +1,5 @@
 // The built page in Chromium against the bridge stub (stub-backend.mjs):
-// the path prompt answering the back end's "dialog:request", reconnecting
+// the path chooser (text fallback: the stub has no LocalListDir) answering the back end's "dialog:request", reconnecting
 // after the connection drops, a missing token, and the desktop transport.
 // Needs frontend/dist (npm run build).
 
@@ -8,7 +8,7 @@ import { existsSync } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { Backend, TempDirs, distDir, here, hostRows, launchBrowser, waitReady, watchPage } from './lib.mjs';
+import { Backend, TempDirs, distDir, here, hostRows, launchBrowser, until, waitReady, watchPage } from './lib.mjs';
 
 describe('page against the bridge stub', { timeout: 120_000 }, () => {
   const dirs = new TempDirs();
@@ -86,6 +86,127 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     });
   }
 
+  it('terminal tab: output, typing, snippet popup, a move to the other panel keeps the session, close ends it', async () => {
+    const { page, seen } = await openPage();
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await waitReady(page);
+    const callsBefore = (await fetch(`${address.origin}/__stub/calls`).then((r) => r.json())).length;
+    const since = async (method) =>
+      (await fetch(`${address.origin}/__stub/calls`).then((r) => r.json()))
+        .slice(callsBefore)
+        .filter((c) => c.method === method)
+        .map((c) => c.args);
+    const screenText = () => page.evaluate(() => document.querySelector('[data-testid="terminal-widget"] .xterm-rows')?.textContent ?? '');
+
+    await page.getByTestId('host-row').first().dblclick();
+    await page.locator('[data-testid="terminal-view"][data-ready="1"]').waitFor();
+    await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('stub shell ready'));
+    const [[hostId, cols, rows]] = await since('OpenTerminal');
+    assert.ok(cols > 40 && rows > 10, `fitted size ${cols}x${rows}`);
+    assert.equal(await page.getByTestId('tab-title').textContent(), 'Local terminal');
+
+    await page.getByTestId('terminal-widget').click();
+    await page.keyboard.type('#h');
+    const popup = page.getByTestId('snippet-popup');
+    await popup.waitFor();
+    assert.match(await popup.textContent(), /#hi\s*Say hello/);
+    await page.keyboard.press('Tab');
+    await popup.waitFor({ state: 'detached' });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('echo hello'));
+    const inputs = (await since('TerminalInput')).map((a) => a[1]);
+    assert.deepEqual(inputs, ['#', 'h', '\x7f\x7f#hi', '\x7f\x7f\x7fecho hello\r']);
+
+    // Moving the tab re-creates the view on the same session.
+    await page.getByTestId('split-button').click();
+    await page.getByTestId('tab').first().click({ button: 'right' });
+    await page.getByTestId('tm-move').click();
+    await page.locator('[data-testid="panel-right"] [data-testid="terminal-view"][data-ready="1"]').waitFor();
+    assert.equal((await since('OpenTerminal')).length, 1);
+    assert.ok((await since('TerminalResize')).length >= 1);
+    await page.getByTestId('terminal-widget').click();
+    await page.keyboard.type('x');
+    await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('x'));
+    assert.ok((await screenText()).length > 0);
+
+    await page.getByTestId('tab').first().hover();
+    await page.getByTestId('tab-close').click();
+    const closed = await until(async () => (await since('CloseTerminal')).flat());
+    assert.equal(closed.length, 1);
+    assert.ok(closed[0].startsWith(`${hostId}-term-`), closed[0]);
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+
+  it('file chooser: walks folders from the home folder, filters files and answers the chosen path', async () => {
+    const page = await context.newPage();
+    const seen = watchPage(page, address.origin);
+    // A stand-in desktop host with local folder listings.
+    await page.addInitScript(() => {
+      const entry = (dir, name, isDir) => ({ name, path: `${dir}/${name}`.replace('//', '/'), size: 1, mode: '', isDir, modTime: '' });
+      const tree = {
+        '/home/me': [entry('/home/me', 'exports', true), entry('/home/me', 'notes.txt', false), entry('/home/me', 'old.json', false)],
+        '/home/me/exports': [entry('/home/me/exports', 'hosts.json', false), entry('/home/me/exports', 'readme.md', false)],
+        '/home': [entry('/home', 'me', true)],
+      };
+      window.__posted = [];
+      const answer = (call) => {
+        switch (call.method) {
+          case 'ListHosts':
+            return { result: [] };
+          case 'GetAllSettings':
+            return { result: {} };
+          case 'LocalGetHome':
+            return { result: '/home/me' };
+          case 'LocalListDir':
+            return tree[call.args[0]] ? { result: tree[call.args[0]] } : { error: `read folder ${call.args[0]}: no such file or directory` };
+          case 'DialogResponse':
+            return { result: null };
+          default:
+            return { error: `unknown method: ${call.method}` };
+        }
+      };
+      window.webkit = {
+        messageHandlers: {
+          kelvor: {
+            postMessage(text) {
+              const call = JSON.parse(text);
+              window.__posted.push(call);
+              return Promise.resolve(answer(call));
+            },
+          },
+        },
+      };
+    });
+    await page.goto(address.url);
+    await waitReady(page);
+    await page.evaluate(() =>
+      window.__kelvorEmit([
+        { event: 'dialog:request', args: [{ requestId: 'r1', kind: 'open', title: 'Import hosts', filters: [{ displayName: 'JSON', pattern: '*.json' }] }] },
+      ]),
+    );
+    const dialog = page.locator('[data-testid="path-dialog"][data-mode="browse"]');
+    await dialog.waitFor();
+    const names = () => page.$$eval('[data-testid="chooser-entry"]', (els) => els.map((e) => e.dataset.name));
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="chooser-entry"]').length > 0);
+    assert.deepEqual(await names(), ['exports', 'old.json']);
+    assert.equal(await page.getByTestId('dialog-ok').isDisabled(), true);
+
+    await page.locator('[data-testid="chooser-entry"][data-name="exports"]').dblclick();
+    await page.locator('[data-testid="chooser-entry"][data-name="hosts.json"]').click();
+    assert.equal(await page.getByTestId('chooser-location').inputValue(), '/home/me/exports');
+    await page.getByTestId('dialog-ok').click();
+    await dialog.waitFor({ state: 'detached' });
+
+    const posted = await page.evaluate(() => window.__posted);
+    assert.deepEqual(
+      posted.filter((c) => c.method === 'DialogResponse').map((c) => c.args),
+      [['r1', '/home/me/exports/hosts.json']],
+    );
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+
   it('reconnects after the connection drops and calls work again', async () => {
     const { page, seen } = await openPage();
     await waitReady(page);
@@ -117,7 +238,7 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     await page.addInitScript(() => {
       const answers = {
         ListHosts: { result: [{ id: 'd1', name: 'desk', host: 'localhost', port: 22, username: 'u', auth_type: 'local' }] },
-        GetAllSettings: { result: { theme: 'light' } },
+        GetAllSettings: { result: { appTheme: 'light' } },
         DialogResponse: { result: null },
       };
       window.__posted = [];
@@ -137,9 +258,9 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     await waitReady(page);
     assert.deepEqual(
       (await hostRows(page)).map((r) => [r.id, r.address]),
-      [['d1', 'u@localhost:22']],
+      [['d1', 'u@localhost']],
     );
-    assert.equal(await page.locator('[data-key="theme"] [data-testid="setting-value"]').textContent(), 'light');
+    assert.ok(await page.evaluate(() => document.documentElement.classList.contains('theme-light')), 'light theme not applied');
 
     await page.evaluate(() =>
       window.__kelvorEmit([

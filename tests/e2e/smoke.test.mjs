@@ -1,7 +1,8 @@
 // Smoke test of the real back end and the built page in Chromium:
 //   build/kelvorssh --serve --port 0   (or $KELVORSSH_BIN)
 // with a fresh HOME, the page loading its data over the bridge, a host saved
-// through the bridge surviving a reload, and a clean exit on SIGTERM.
+// through the bridge surviving a reload, and a clean exit on SIGTERM. The page
+// is frontend/dist (through a proxy when the back end holds an older copy).
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -11,7 +12,7 @@ import {
   backendBin,
   hostRows,
   launchBrowser,
-  settingsTable,
+  pageAddress,
   waitReady,
   watchPage,
 } from './lib.mjs';
@@ -20,6 +21,7 @@ describe('KelvorSSH served to a browser', { timeout: 120_000 }, () => {
   const dirs = new TempDirs();
   let backend;
   let address;
+  let site;
   let context;
   let page;
   let seen;
@@ -29,13 +31,15 @@ describe('KelvorSSH served to a browser', { timeout: 120_000 }, () => {
     const configHome = await dirs.make('config');
     backend = Backend.start({ bin: backendBin(), home, configHome });
     address = await backend.address();
+    site = await pageAddress(address);
     ({ context, page } = await launchBrowser(await dirs.make('profile')));
-    seen = watchPage(page, address.origin);
+    seen = watchPage(page, site.origin);
   });
 
   after(async () => {
     try {
       await context?.close();
+      await site?.close();
     } finally {
       try {
         await backend?.stop();
@@ -46,23 +50,24 @@ describe('KelvorSSH served to a browser', { timeout: 120_000 }, () => {
   });
 
   it('loads the hosts and settings of a fresh install', async () => {
-    await page.goto(address.url);
+    await page.goto(site.url);
     await waitReady(page);
 
-    assert.equal(await page.textContent('h1'), 'KelvorSSH');
+    assert.match(await page.getByTestId('title-bar').textContent(), /KelvorSSH\s*v1\.0\.4/);
+    await page.getByTestId('welcome-view').waitFor();
     const rows = await hostRows(page);
     assert.equal(rows.length, 1, `expected one host, got ${JSON.stringify(rows)}`);
     assert.equal(rows[0].authType, 'local');
-    assert.equal(rows[0].auth, 'local');
     assert.equal(rows[0].host, 'localhost');
-    assert.match(rows[0].address, /(^|@)localhost(:\d+)?$/);
+    assert.match(rows[0].address, /(^|@)localhost$/);
+    assert.equal(await page.getByTestId('status-connected').textContent(), '0 connected');
 
-    const settings = await settingsTable(page);
+    const settings = await page.evaluate(() => window.__kelvor.GetAllSettings());
     assert.equal(settings.theme, 'dark', `settings: ${JSON.stringify(settings)}`);
   });
 
   it('talks to the back end over /bridge with the token from the address', () => {
-    const expected = `ws://127.0.0.1:${address.port}/bridge?token=${encodeURIComponent(address.token)}`;
+    const expected = `${site.origin.replace(/^http/, 'ws')}/bridge?token=${encodeURIComponent(address.token)}`;
     assert.deepEqual(seen.webSockets, [expected]);
   });
 
@@ -71,11 +76,13 @@ describe('KelvorSSH served to a browser', { timeout: 120_000 }, () => {
       await document.fonts.ready;
       return {
         background: getComputedStyle(document.body).backgroundColor,
+        themed: document.documentElement.classList.contains('theme-dark'),
         family: getComputedStyle(document.body).fontFamily,
         geistLoaded: [...document.fonts].some((f) => f.family.includes('Geist') && f.status === 'loaded'),
       };
     });
-    assert.equal(look.background, 'rgb(24, 24, 27)');
+    assert.equal(look.background, 'rgb(35, 39, 48)');
+    assert.ok(look.themed, 'the root has no theme-dark class');
     assert.match(look.family, /^"?Geist Variable"?/);
     assert.ok(look.geistLoaded, 'no Geist face was loaded');
   });
@@ -105,9 +112,9 @@ describe('KelvorSSH served to a browser', { timeout: 120_000 }, () => {
     assert.equal(rows.length, 2, `expected two hosts, got ${JSON.stringify(rows)}`);
     const row = rows.find((r) => r.id === id);
     assert.ok(row, `no row for host ${id}: ${JSON.stringify(rows)}`);
-    assert.equal(row.address, 'tester@e2e.example.test:2222');
-    assert.equal(row.auth, 'password');
-    assert.ok(row.text.includes('e2e box'), row.text);
+    assert.equal(row.address, 'tester@e2e.example.test');
+    assert.equal(row.authType, 'password');
+    assert.equal(row.name, 'e2e box');
   });
 
   it('rejects a failing call with the back end error text', async () => {
@@ -130,6 +137,7 @@ describe('KelvorSSH served to a browser', { timeout: 120_000 }, () => {
   it('exits with code 0 on SIGTERM', async () => {
     await context.close();
     context = undefined;
+    await site.close();
     backend.child.kill('SIGTERM');
     const { code, signal } = await backend.waitExit(15_000);
     assert.deepEqual({ code, signal }, { code: 0, signal: null }, backend.output);

@@ -37,6 +37,8 @@ const hosts = new Map();
 const settings = new Map(Object.entries({ theme: 'dark', terminal_theme: 'dark', font_size: '14' }));
 const calls = [];
 const dialogs = new Map(); // requestId → resolve(path)
+let terminalCounter = 0;
+const terminals = new Set();
 
 function addHost(cfg) {
   const id = cfg.id || randomUUID();
@@ -101,6 +103,30 @@ const methods = {
     const list = JSON.parse(await readFile(file, 'utf8'));
     for (const h of list) addHost({ ...h, id: '' });
     return list.length;
+  },
+  // Terminals: a stand-in shell that echoes what it is sent.
+  Connect: () => null,
+  Disconnect: () => null,
+  TmuxAvailable: () => false,
+  ListSnippets: () => [{ id: 's1', trigger: 'hi', command: 'echo hello', description: 'Say hello' }],
+  OpenTerminal: (hostId) => {
+    const id = `${hostId}-term-${++terminalCounter}`;
+    terminals.add(id);
+    setTimeout(() => broadcast(`terminal:data:${id}`, 'stub shell ready\r\n$ '), 50);
+    return id;
+  },
+  TerminalInput: (id, text) => {
+    if (!terminals.has(id)) throw new Error(`terminal ${id} not found`);
+    broadcast(`terminal:data:${id}`, text.replace(/\r/g, '\r\n'));
+    return null;
+  },
+  TerminalResize: (id) => {
+    if (!terminals.has(id)) throw new Error(`terminal ${id} not found`);
+    return null;
+  },
+  CloseTerminal: (id) => {
+    terminals.delete(id);
+    return null;
   },
   DialogResponse: (requestId, file) => {
     const resolve = dialogs.get(requestId);

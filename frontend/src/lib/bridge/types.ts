@@ -43,8 +43,39 @@ export interface Host extends HostConfig {
 
 export interface Snippet {
   id?: string;
-  name?: string;
-  command?: string;
+  trigger: string;
+  command: string;
+  description?: string;
+  /** RFC 3339. */
+  created_at?: string;
+}
+
+/** One entry of a remote or local folder listing. */
+export interface FileEntry {
+  name: string;
+  path: string;
+  size: number;
+  mode: string;
+  isDir: boolean;
+  modTime: string;
+}
+
+export interface TmuxSession {
+  name: string;
+  windows?: number;
+  attached?: boolean;
+  [key: string]: unknown;
+}
+
+/** Answer of TmuxGetActiveWindow. */
+export interface TmuxActiveWindow {
+  session: string;
+  window: string;
+}
+
+/** Answer of GetVersionInfo and CheckForUpdate. */
+export interface VersionInfo {
+  updateAvailable?: boolean;
   [key: string]: unknown;
 }
 

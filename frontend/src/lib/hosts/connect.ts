@@ -1,0 +1,118 @@
+// Connecting a host from the host list: the unknown-key trust round trip,
+// per-host busy marks and error texts, and the terminal tab that follows.
+
+import { get, writable, type Writable } from 'svelte/store';
+import * as api from '../bridge/api';
+import type { Host } from '../bridge/types';
+import { hostStore, type HostStore } from '../stores/hosts';
+import { tabStore, type TabStore } from '../stores/tabs';
+import { tmuxStore } from '../stores/tmux';
+
+export const UNKNOWN_HOST = 'UNKNOWN_HOST:';
+
+export interface TrustRequest {
+  host: Host;
+  fingerprint: string;
+}
+
+export interface ConnectDeps {
+  connect(hostId: string): Promise<void>;
+  disconnect(hostId: string): Promise<void>;
+  trustHost(host: string, port: number): Promise<void>;
+  tmuxAvailable(hostId: string): Promise<boolean>;
+  hosts: Pick<HostStore, 'connectedIds' | 'setConnected' | 'isConnected'>;
+  tabs: Pick<TabStore, 'open' | 'closeAllForHost'>;
+  tmux: Pick<typeof tmuxStore, 'setAvailable' | 'clearHost'>;
+}
+
+const defaults = (): ConnectDeps => ({
+  connect: api.connect,
+  disconnect: api.disconnect,
+  trustHost: api.trustHost,
+  tmuxAvailable: api.tmuxAvailable,
+  hosts: hostStore,
+  tabs: tabStore,
+  tmux: tmuxStore,
+});
+
+/** The tmux session a host's terminal attaches to on connect, or undefined. */
+export function autoAttachSession(host: Host): string | undefined {
+  return host.tmux_auto_attach ? host.tmux_session_name || 'main' : undefined;
+}
+
+/** Opens a terminal tab on the host (attached to its tmux session when it auto-attaches). */
+export function openTerminalTab(host: Host, tabs: Pick<TabStore, 'open'> = tabStore): string {
+  const tmuxSession = autoAttachSession(host);
+  return tabs.open({ hostId: host.id, type: 'terminal', title: host.name, ...(tmuxSession ? { tmuxSession } : {}) });
+}
+
+export type Connector = ReturnType<typeof createConnector>;
+
+export function createConnector(deps: ConnectDeps = defaults()) {
+  const connecting = writable<Record<string, boolean>>({});
+  const errors = writable<Record<string, string>>({});
+  const trustRequest = writable<TrustRequest | null>(null);
+
+  const mark = <T>(store: Writable<Record<string, T>>, id: string, value: T) =>
+    store.update((m) => ({ ...m, [id]: value }));
+
+  async function connect(host: Host): Promise<void> {
+    if (deps.hosts.isConnected(host.id)) {
+      openTerminalTab(host, deps.tabs);
+      return;
+    }
+    mark(connecting, host.id, true);
+    mark(errors, host.id, '');
+    try {
+      await deps.connect(host.id);
+      deps.hosts.setConnected(host.id, true);
+      deps.tmuxAvailable(host.id).then(
+        (flag) => deps.tmux.setAvailable(host.id, flag),
+        () => {},
+      );
+      openTerminalTab(host, deps.tabs);
+    } catch (err) {
+      const text = api.errorText(err);
+      if (text.startsWith(UNKNOWN_HOST)) trustRequest.set({ host, fingerprint: text.slice(UNKNOWN_HOST.length) });
+      else mark(errors, host.id, text);
+    } finally {
+      mark(connecting, host.id, false);
+    }
+  }
+
+  return {
+    connecting,
+    errors,
+    trustRequest,
+    connect,
+
+    /** Trust & Connect: trusts the pending key of the request's host, then connects again. */
+    async trust(): Promise<void> {
+      const req = get(trustRequest);
+      trustRequest.set(null);
+      if (!req) return;
+      const { host } = req;
+      try {
+        await deps.trustHost(host.host, host.port || 22);
+      } catch (err) {
+        mark(errors, host.id, api.errorText(err));
+        return;
+      }
+      await connect(host);
+    },
+
+    cancelTrust: () => trustRequest.set(null),
+
+    /** A failed disconnect leaves everything as it was. */
+    async disconnect(host: Host): Promise<void> {
+      try {
+        await deps.disconnect(host.id);
+      } catch {
+        return;
+      }
+      deps.hosts.setConnected(host.id, false);
+      deps.tmux.clearHost(host.id);
+      deps.tabs.closeAllForHost(host.id);
+    },
+  };
+}

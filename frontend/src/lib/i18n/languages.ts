@@ -1,0 +1,66 @@
+// The interface languages, in the order they are registered and offered.
+
+export interface Language {
+  code: string;
+  /** Flag and native name, as the language list shows it. */
+  label: string;
+}
+
+export const LANGUAGES: readonly Language[] = [
+  { code: 'en', label: '🇺🇸 English' },
+  { code: 'th', label: '🇹🇭 ไทย' },
+  { code: 'ja', label: '🇯🇵 日本語' },
+  { code: 'ko', label: '🇰🇷 한국어' },
+  { code: 'vi', label: '🇻🇳 Tiếng Việt' },
+  { code: 'zh', label: '🇨🇳 简体中文' },
+  { code: 'es', label: '🇪🇸 Español' },
+  { code: 'fr', label: '🇫🇷 Français' },
+  { code: 'de', label: '🇩🇪 Deutsch' },
+  { code: 'pt', label: '🇧🇷 Português' },
+  { code: 'ru', label: '🇷🇺 Русский' },
+  { code: 'pl', label: '🇵🇱 Polski' },
+  { code: 'nl', label: '🇳🇱 Nederlands' },
+  { code: 'sv', label: '🇸🇪 Svenska' },
+  { code: 'no', label: '🇳🇴 Norsk' },
+  { code: 'fi', label: '🇫🇮 Suomi' },
+  { code: 'id', label: '🇮🇩 Bahasa Indonesia' },
+  { code: 'ms', label: '🇲🇾 Bahasa Melayu' },
+  { code: 'hi', label: '🇮🇳 हिन्दी' },
+  { code: 'lo', label: '🇱🇦 ພາສາລາວ' },
+  { code: 'mn', label: '🇲🇳 Монгол' },
+  { code: 'km', label: '🇰🇭 ភាសាខ្មែរ' },
+];
+
+/**
+ * Keys that only English has: every other language shows them in English.
+ * Prefixes ending in "." stand for a whole namespace.
+ */
+export const ENGLISH_ONLY: readonly string[] = [
+  'statusBar.updateAvailable',
+  'hostForm.tmux.heading',
+  'hostForm.tmux.autoAttach',
+  'hostForm.tmux.sessionName',
+  'hostForm.tmux.sessionNameHint',
+  'hostList.menu.openTmux',
+  'hostList.menu.browseTmux',
+  'tmux.',
+];
+
+export function isEnglishOnly(key: string): boolean {
+  return ENGLISH_ONLY.some((k) => (k.endsWith('.') ? key.startsWith(k) : key === k));
+}
+
+/** Dot-joined paths of every text in a nested catalogue, in catalogue order. */
+export function catalogueKeys(catalogue: Record<string, unknown>, prefix = ''): string[] {
+  const keys: string[] = [];
+  for (const [k, v] of Object.entries(catalogue)) {
+    if (v !== null && typeof v === 'object') keys.push(...catalogueKeys(v as Record<string, unknown>, `${prefix}${k}.`));
+    else keys.push(prefix + k);
+  }
+  return keys;
+}
+
+/** The language the browser prefers: its preferred tag, else the first of its list, else "en". */
+export function browserLanguage(nav: { language?: string; languages?: readonly string[] } | undefined): string {
+  return nav?.language || nav?.languages?.[0] || 'en';
+}

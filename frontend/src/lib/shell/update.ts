@@ -1,0 +1,29 @@
+// The update check: version information at once, one update check 3 s later.
+
+import * as api from '../bridge/api';
+import type { VersionInfo } from '../bridge/types';
+
+export const UPDATE_CHECK_DELAY_MS = 3000;
+
+export interface UpdateApi {
+  getVersionInfo(): Promise<VersionInfo | null>;
+  checkForUpdate(): Promise<VersionInfo | null>;
+}
+
+/** Hands every non-empty answer to onInfo; failures are ignored. Returns a cancel function. */
+export function startUpdateSchedule(
+  onInfo: (info: VersionInfo) => void,
+  backend: UpdateApi = api,
+  delayMs = UPDATE_CHECK_DELAY_MS,
+): () => void {
+  let cancelled = false;
+  const take = (info: VersionInfo | null) => {
+    if (!cancelled && info && typeof info === 'object') onInfo(info);
+  };
+  backend.getVersionInfo().then(take, () => {});
+  const timer = setTimeout(() => backend.checkForUpdate().then(take, () => {}), delayMs);
+  return () => {
+    cancelled = true;
+    clearTimeout(timer);
+  };
+}

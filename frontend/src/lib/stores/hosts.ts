@@ -1,0 +1,68 @@
+// Hosts as the back end lists them, and which of them the page has connected.
+
+import { get, writable } from 'svelte/store';
+import * as api from '../bridge/api';
+import type { Host, HostConfig } from '../bridge/types';
+
+export interface HostApi {
+  listHosts(): Promise<Host[]>;
+  saveHost(host: HostConfig): Promise<string>;
+  deleteHost(id: string): Promise<void>;
+}
+
+export type HostStore = ReturnType<typeof createHostStore>;
+
+export function createHostStore(backend: HostApi = api) {
+  const hosts = writable<Host[]>([]);
+  const connectedIds = writable<Set<string>>(new Set());
+  const loading = writable(false);
+  const error = writable<string | null>(null);
+
+  async function load(): Promise<void> {
+    error.set(null);
+    loading.set(true);
+    try {
+      hosts.set((await backend.listHosts()) ?? []);
+    } catch (err) {
+      error.set(api.errorText(err));
+    } finally {
+      loading.set(false);
+    }
+  }
+
+  function setConnected(id: string, flag: boolean): void {
+    connectedIds.update((ids) => {
+      if (ids.has(id) === flag) return ids;
+      const next = new Set(ids);
+      if (flag) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+  }
+
+  return {
+    hosts,
+    connectedIds,
+    loading,
+    error,
+    load,
+    /** Saves, then reloads; a failed save reaches the caller and skips the reload. */
+    async save(host: HostConfig): Promise<string> {
+      const id = await backend.saveHost(host);
+      await load();
+      return id;
+    },
+    /** Deletes, forgets the connection mark, then reloads; a failed delete changes nothing. */
+    async remove(id: string): Promise<void> {
+      await backend.deleteHost(id);
+      setConnected(id, false);
+      await load();
+    },
+    setConnected,
+    isConnected: (id: string) => get(connectedIds).has(id),
+    find: (id: string) => get(hosts).find((h) => h.id === id),
+  };
+}
+
+/** The page's one host store. */
+export const hostStore = createHostStore();

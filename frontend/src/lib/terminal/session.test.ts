@@ -1,0 +1,220 @@
+// @vitest-environment node
+import { writable } from 'svelte/store';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { EventHub } from '../bridge/events';
+import { createTabStore, type Tab } from '../stores/tabs';
+import { createTerminalRegistry } from '../stores/terminals';
+import { TerminalSession, TITLE_POLL_MS, TMUX_DETACH, type SessionDeps, type TerminalWidget } from './session';
+
+class FakeWidget implements TerminalWidget {
+  cols = 80;
+  rows = 24;
+  written: string[] = [];
+  themes: string[] = [];
+  input: (text: string) => void = () => {};
+  hook: (e: KeyboardEvent) => boolean = () => true;
+  focused = 0;
+  fit = vi.fn();
+  write(t: string) {
+    this.written.push(t);
+  }
+  onInput(fn: (text: string) => void) {
+    this.input = fn;
+  }
+  setKeyHook(fn: (e: KeyboardEvent) => boolean) {
+    this.hook = fn;
+  }
+  setTheme(t: string) {
+    this.themes.push(t);
+  }
+  focus() {
+    this.focused++;
+  }
+  dispose() {}
+}
+
+const key = (key: string, mods: Partial<KeyboardEvent> = {}) =>
+  ({ type: 'keydown', key, shiftKey: false, ctrlKey: false, metaKey: false, preventDefault() {}, ...mods }) as KeyboardEvent;
+
+function setup(opts: { open?: () => Promise<string>; tmux?: string; snippets?: () => Promise<any[]> } = {}) {
+  const hub = new EventHub();
+  const tabs = createTabStore();
+  const id = tabs.open({ type: 'terminal', title: 'web', hostId: 'h1', ...(opts.tmux ? { tmuxSession: opts.tmux } : {}) });
+  const tab = tabs.snapshot().tabs[0] as Tab;
+  const registry = createTerminalRegistry();
+  const theme = writable('dark');
+  const calls: [string, ...unknown[]][] = [];
+  const rec =
+    <T>(name: string, answer: (...a: any[]) => Promise<T>) =>
+    (...args: any[]) => {
+      calls.push([name, ...args]);
+      return answer(...args);
+    };
+  const deps: SessionDeps = {
+    openTerminal: rec('OpenTerminal', opts.open ?? (async () => 'h1-term-1')),
+    tmuxAttachSession: rec('TmuxAttachSession', async () => 'h1-term-9'),
+    terminalInput: rec('TerminalInput', async () => {}),
+    terminalResize: rec('TerminalResize', async () => {}),
+    closeTerminal: rec('CloseTerminal', async () => {}),
+    listSnippets: rec('ListSnippets', opts.snippets ?? (async () => [{ id: 's', trigger: 'up', command: 'uptime' }])),
+    tmuxGetActiveWindow: rec('TmuxGetActiveWindow', async () => ({ session: 'main', window: 'vim' })),
+    subscribe: (e, fn) => hub.subscribe(e, fn),
+    registry,
+    tabExists: (t) => tabs.snapshot().tabs.some((x) => x.id === t),
+    updateTab: tabs.updateTab,
+    hostName: (h) => (h === 'h1' ? 'web' : undefined),
+    theme,
+  };
+  const make = () => {
+    const widget = new FakeWidget();
+    return { widget, session: new TerminalSession(tab, widget, deps) };
+  };
+  const named = (n: string) => calls.filter((c) => c[0] === n).map((c) => c.slice(1));
+  return { hub, tabs, tabId: id, registry, theme, calls, named, make };
+}
+
+afterEach(() => vi.useRealTimers());
+
+describe('opening', () => {
+  it('opens a terminal of the fitted size, registers it and streams output', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    expect(t.named('OpenTerminal')).toEqual([['h1', 80, 24]]);
+    expect(t.registry.get(t.tabId)).toBe('h1-term-1');
+    expect(session.ready).toBe(true);
+    t.hub.emit('terminal:data:h1-term-1', ['hello\r\n']);
+    t.hub.emit('terminal:data:h1-term-2', ['not mine']);
+    expect(widget.written).toEqual(['hello\r\n']);
+  });
+
+  it('a tmux tab attaches to its session', async () => {
+    const t = setup({ tmux: 'work' });
+    await t.make().session.start();
+    expect(t.named('TmuxAttachSession')).toEqual([['h1', 'work', 80, 24]]);
+    expect(t.named('OpenTerminal')).toEqual([]);
+  });
+
+  it('a failed open writes one red error line and stays inert', async () => {
+    const t = setup({ open: async () => Promise.reject(new Error('not connected')) });
+    const { widget, session } = t.make();
+    await session.start();
+    expect(widget.written).toEqual(['\x1b[31mError: not connected\x1b[0m\r\n']);
+    widget.input('x');
+    expect(t.named('TerminalInput')).toEqual([]);
+    expect(session.ready).toBe(false);
+  });
+
+  it('snippets that cannot be listed count as none', async () => {
+    const t = setup({ snippets: async () => Promise.reject(new Error('x')) });
+    const { session } = t.make();
+    await session.start();
+    expect(session.input.snippets).toEqual([]);
+  });
+});
+
+describe('a view re-created for the same tab', () => {
+  it('binds to the registered terminal with one resize and no new open; closing it keeps the session', async () => {
+    const t = setup();
+    const first = t.make();
+    await first.session.start();
+    first.session.destroy();
+    expect(t.named('CloseTerminal')).toEqual([]);
+    const second = t.make();
+    second.widget.cols = 100;
+    await second.session.start();
+    expect(t.named('OpenTerminal').length).toBe(1);
+    expect(t.named('TerminalResize')).toEqual([['h1-term-1', 100, 24]]);
+    t.hub.emit('terminal:data:h1-term-1', ['after']);
+    expect(first.widget.written).toEqual([]);
+    expect(second.widget.written).toEqual(['after']);
+  });
+
+  it('closing the tab closes the session and forgets it', async () => {
+    const t = setup();
+    const { session } = t.make();
+    await session.start();
+    t.tabs.close(t.tabId);
+    session.destroy();
+    expect(t.named('CloseTerminal')).toEqual([['h1-term-1']]);
+    expect(t.registry.get(t.tabId)).toBeUndefined();
+    expect(t.hub.listenerCount('terminal:data:h1-term-1')).toBe(0);
+    expect(t.hub.listenerCount('snippets:changed')).toBe(0);
+  });
+});
+
+describe('input, keys and resize', () => {
+  it('sends keystrokes and expands snippets', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    for (const c of '#up') widget.input(c);
+    widget.input('\r');
+    expect(t.named('TerminalInput').map((c) => c[1])).toEqual(['#', 'u', 'p', '\x7f\x7f\x7fuptime\r']);
+  });
+
+  it('the popup keys are swallowed only while suggestions show', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    expect(widget.hook(key('Tab'))).toBe(true);
+    widget.input('#');
+    widget.input('u');
+    expect(widget.hook(key('ArrowDown'))).toBe(false);
+    expect(widget.hook(key('Escape'))).toBe(false);
+    expect(session.input.suggestions).toEqual([]);
+    widget.input('p');
+    expect(widget.hook(key('Tab'))).toBe(false);
+    expect(t.named('TerminalInput').at(-1)).toEqual(['h1-term-1', '\x7f\x7f\x7f#up']);
+    expect(widget.focused).toBe(1);
+  });
+
+  it.each([
+    { tmux: 'main', swallowed: true },
+    { tmux: undefined, swallowed: false },
+  ])('Ctrl+Shift+D with tmux session $tmux', async ({ tmux, swallowed }) => {
+    const t = setup({ tmux });
+    const { widget, session } = t.make();
+    await session.start();
+    expect(widget.hook(key('D', { shiftKey: true, ctrlKey: true }))).toBe(!swallowed);
+    expect(t.named('TerminalInput')).toEqual(swallowed ? [['h1-term-9', TMUX_DETACH]] : []);
+  });
+
+  it('a resize fits the widget and reports the new size', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    widget.cols = 120;
+    widget.rows = 40;
+    session.resized();
+    expect(widget.fit).toHaveBeenCalled();
+    expect(t.named('TerminalResize')).toEqual([['h1-term-1', 120, 40]]);
+  });
+
+  it('follows the theme and reloads snippets on "snippets:changed"', async () => {
+    let list = [{ id: 's', trigger: 'up', command: 'uptime' }];
+    const t = setup({ snippets: async () => list });
+    const { widget, session } = t.make();
+    await session.start();
+    t.theme.set('light');
+    expect(widget.themes).toEqual(['dark', 'light']);
+    list = [];
+    t.hub.emit('snippets:changed', []);
+    await new Promise((r) => setTimeout(r));
+    expect(session.input.snippets).toEqual([]);
+  });
+});
+
+describe('tmux title', () => {
+  it('polls the active window every 5 s and titles the tab; empty windows keep the title', async () => {
+    vi.useFakeTimers();
+    const t = setup({ tmux: 'main' });
+    const { session } = t.make();
+    await session.start();
+    await vi.advanceTimersByTimeAsync(TITLE_POLL_MS);
+    expect(t.tabs.snapshot().tabs[0].title).toBe('web › main:vim');
+    session.destroy();
+    await vi.advanceTimersByTimeAsync(TITLE_POLL_MS * 2);
+    expect(t.named('TmuxGetActiveWindow').length).toBe(1);
+  });
+});

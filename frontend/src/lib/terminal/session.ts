@@ -1,0 +1,186 @@
+// One terminal view's life: binding to a back-end terminal (new or, for a
+// re-created view of the same tab, the one in the registry), streaming output
+// in and keystrokes out, resizing, snippet expansion, tmux detach and titles.
+// The widget is behind a small interface so the logic runs without a browser.
+
+import type { Readable } from 'svelte/store';
+import * as api from '../bridge/api';
+import type { Snippet, TmuxActiveWindow } from '../bridge/types';
+import type { Tab } from '../stores/tabs';
+import { popupKeyAction, SnippetInput } from './snippets';
+
+/** What the view needs of the terminal emulator widget. */
+export interface TerminalWidget {
+  readonly cols: number;
+  readonly rows: number;
+  fit(): void;
+  write(text: string): void;
+  onInput(fn: (text: string) => void): void;
+  /** The hook sees every key event first; returning false swallows it. */
+  setKeyHook(fn: (e: KeyboardEvent) => boolean): void;
+  setTheme(theme: string): void;
+  focus(): void;
+  dispose(): void;
+}
+
+export interface SessionDeps {
+  openTerminal(hostId: string, cols: number, rows: number): Promise<string>;
+  tmuxAttachSession(hostId: string, session: string, cols: number, rows: number): Promise<string>;
+  terminalInput(id: string, text: string): Promise<void>;
+  terminalResize(id: string, cols: number, rows: number): Promise<void>;
+  closeTerminal(id: string): Promise<void>;
+  listSnippets(): Promise<Snippet[]>;
+  tmuxGetActiveWindow(hostId: string, session: string): Promise<TmuxActiveWindow | null>;
+  subscribe(event: string, fn: (...args: any[]) => void): () => void;
+  registry: { get(tabId: string): string | undefined; set(tabId: string, id: string): void; delete(tabId: string): void };
+  tabExists(tabId: string): boolean;
+  updateTab(tabId: string, fields: Partial<Tab>): void;
+  hostName(hostId: string): string | undefined;
+  theme: Readable<string>;
+}
+
+export const TITLE_POLL_MS = 5000;
+/** tmux's detach command: Ctrl-B, then "d". */
+export const TMUX_DETACH = '\x02d';
+
+export class TerminalSession {
+  terminalId = '';
+  ready = false;
+  readonly input: SnippetInput;
+  private readonly offs: (() => void)[] = [];
+  private dataOff: (() => void) | null = null;
+  private titleTimer: ReturnType<typeof setInterval> | null = null;
+  private destroyed = false;
+
+  constructor(
+    private readonly tab: Tab,
+    private readonly widget: TerminalWidget,
+    private readonly deps: SessionDeps,
+    private readonly changed: () => void = () => {},
+  ) {
+    this.input = new SnippetInput((text) => this.send(text), changed);
+  }
+
+  /** Runs once the widget is open and fitted. */
+  async start(): Promise<void> {
+    const { deps, tab, widget } = this;
+    this.offs.push(deps.theme.subscribe((t) => widget.setTheme(t)));
+    widget.setKeyHook((e) => this.keyHook(e));
+    this.offs.push(deps.subscribe('snippets:changed', () => void this.loadSnippets()));
+    await this.loadSnippets();
+    if (this.destroyed) return;
+
+    const cols = widget.cols;
+    const rows = widget.rows;
+    const known = deps.registry.get(tab.id);
+    let id: string;
+    if (known) {
+      id = known;
+      deps.terminalResize(id, cols, rows).catch(() => {});
+    } else {
+      try {
+        id = tab.tmuxSession
+          ? await deps.tmuxAttachSession(tab.hostId, tab.tmuxSession, cols, rows)
+          : await deps.openTerminal(tab.hostId, cols, rows);
+      } catch (err) {
+        if (!this.destroyed) widget.write(`\x1b[31mError: ${api.errorText(err)}\x1b[0m\r\n`);
+        return;
+      }
+      if (this.destroyed) {
+        // The view went away while the session opened: keep it for the tab, or close it.
+        if (deps.tabExists(tab.id)) deps.registry.set(tab.id, id);
+        else deps.closeTerminal(id).catch(() => {});
+        return;
+      }
+      deps.registry.set(tab.id, id);
+    }
+    this.terminalId = id;
+    this.ready = true;
+    if (tab.tmuxSession) this.startTitleTimer(tab.tmuxSession);
+    this.dataOff = deps.subscribe(`terminal:data:${id}`, (chunk: unknown) => {
+      if (typeof chunk === 'string') widget.write(chunk);
+    });
+    widget.onInput((text) => {
+      if (this.terminalId) this.input.input(text);
+    });
+    this.changed();
+  }
+
+  /** The container changed size: fit the widget and tell the back end. */
+  resized(): void {
+    this.widget.fit();
+    if (this.terminalId) this.deps.terminalResize(this.terminalId, this.widget.cols, this.widget.rows).catch(() => {});
+  }
+
+  detach(): void {
+    if (this.terminalId) this.send(TMUX_DETACH);
+  }
+
+  /** Tab or a click on a suggestion row. */
+  accept(index?: number): void {
+    if (!this.terminalId) return;
+    if (this.input.accept(index)) this.widget.focus();
+  }
+
+  destroy(): void {
+    if (this.destroyed) return;
+    this.destroyed = true;
+    if (this.titleTimer) clearInterval(this.titleTimer);
+    this.offs.splice(0).forEach((off) => off());
+    this.dataOff?.();
+    const id = this.terminalId;
+    if (id && !this.deps.tabExists(this.tab.id)) {
+      this.deps.registry.delete(this.tab.id);
+      this.deps.closeTerminal(id).catch(() => {});
+    }
+  }
+
+  private send(text: string): void {
+    if (this.terminalId) this.deps.terminalInput(this.terminalId, text).catch(() => {});
+  }
+
+  private async loadSnippets(): Promise<void> {
+    let list: Snippet[] = [];
+    try {
+      list = (await this.deps.listSnippets()) ?? [];
+    } catch {
+      list = [];
+    }
+    if (!this.destroyed) this.input.setSnippets(list);
+  }
+
+  private keyHook(e: KeyboardEvent): boolean {
+    if (e.type !== 'keydown') return true;
+    if (this.tab.tmuxSession && e.shiftKey && (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'd') {
+      e.preventDefault();
+      this.detach();
+      return false;
+    }
+    if (this.input.suggestions.length) {
+      const action = popupKeyAction(e.key);
+      if (action) {
+        e.preventDefault();
+        if (action === 'accept') this.accept();
+        else if (action === 'next') this.input.next();
+        else if (action === 'previous') this.input.previous();
+        else this.input.dismiss();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  private startTitleTimer(session: string): void {
+    const name = this.deps.hostName(this.tab.hostId) ?? this.tab.title;
+    this.titleTimer = setInterval(() => {
+      this.deps.tmuxGetActiveWindow(this.tab.hostId, session).then(
+        (w) => {
+          if (!this.destroyed && w?.session && w.window) {
+            this.deps.updateTab(this.tab.id, { title: `${name} › ${w.session}:${w.window}` });
+          }
+        },
+        () => {},
+      );
+    }, TITLE_POLL_MS);
+  }
+}

@@ -1,0 +1,84 @@
+// The terminal widget on xterm.js with its fit and web-links add-ons.
+
+import { FitAddon } from '@xterm/addon-fit';
+import { WebLinksAddon } from '@xterm/addon-web-links';
+import { Terminal } from '@xterm/xterm';
+import '@xterm/xterm/css/xterm.css';
+import { openExternal } from '../bridge/api';
+import { paletteFor } from './palettes';
+import type { TerminalWidget } from './session';
+
+export const TERMINAL_FONT = '"JetBrains Mono", "Fira Code", "Geist Mono Variable", monospace';
+
+/** Waits for the bundled monospace font so the widget measures its cells right. */
+export async function loadTerminalFont(size: number): Promise<void> {
+  try {
+    await Promise.all([
+      document.fonts.load(`${size}px "Geist Mono Variable"`),
+      document.fonts.load(`bold ${size}px "Geist Mono Variable"`),
+    ]);
+  } catch {
+    // The fallback fonts apply.
+  }
+}
+
+/** The widget's own background stays transparent: the view paints the palette's. */
+function widgetTheme(theme: string) {
+  return { ...paletteFor(theme), background: '#00000000' };
+}
+
+export class XtermWidget implements TerminalWidget {
+  private readonly term: Terminal;
+  private readonly fitAddon = new FitAddon();
+  private readonly links: WebLinksAddon;
+
+  constructor(container: HTMLElement, fontSize: number, theme: string) {
+    this.term = new Terminal({
+      fontFamily: TERMINAL_FONT,
+      fontSize,
+      lineHeight: 1.3,
+      cursorBlink: true,
+      allowTransparency: true,
+      scrollback: 5000,
+      theme: widgetTheme(theme),
+    });
+    this.links = new WebLinksAddon((_e, uri) => openExternal(uri));
+    this.term.loadAddon(this.fitAddon);
+    this.term.loadAddon(this.links);
+    this.term.open(container);
+    this.fit();
+  }
+
+  get cols() {
+    return this.term.cols;
+  }
+  get rows() {
+    return this.term.rows;
+  }
+  fit() {
+    try {
+      this.fitAddon.fit();
+    } catch {
+      // Not laid out yet (a hidden tab): the next resize fits it.
+    }
+  }
+  write(text: string) {
+    this.term.write(text);
+  }
+  onInput(fn: (text: string) => void) {
+    this.term.onData(fn);
+  }
+  setKeyHook(fn: (e: KeyboardEvent) => boolean) {
+    this.term.attachCustomKeyEventHandler(fn);
+  }
+  setTheme(theme: string) {
+    this.term.options.theme = widgetTheme(theme);
+  }
+  focus() {
+    this.term.focus();
+  }
+  /** Also releases the loaded add-ons. */
+  dispose() {
+    this.term.dispose();
+  }
+}
