@@ -15,9 +15,11 @@ build: frontend
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Browser mode: open the printed address in a browser.
+# The desktop window where a display exists; browser mode otherwise (open
+# the printed address in a browser).
 run: build
-	$(BUILD)/kelvorssh --serve --port $(PORT)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD)/kelvorssh; \
+	else $(BUILD)/kelvorssh --serve --port $(PORT); fi
 
 test: build test-cpp test-frontend test-e2e
 
