@@ -1,5 +1,6 @@
 // Bound methods of the connection registry and the terminals.
 #include "app/app.h"
+#include "app/bind_util.h"
 
 namespace kelvor::app {
 
@@ -7,11 +8,6 @@ using bridge::Args;
 using bridge::json;
 
 namespace {
-
-Result<json> noResult(Status st) {
-  if (!st) return std::move(st).takeError();
-  return json(nullptr);
-}
 
 // Columns and rows from arguments i and i+1.
 Result<std::pair<int, int>> size(const Args& a, size_t i) {

@@ -1,5 +1,6 @@
 // Bound methods over the stored hosts, settings and snippets.
 #include "app/app.h"
+#include "app/bind_util.h"
 
 namespace kelvor::app {
 
@@ -7,12 +8,6 @@ using bridge::Args;
 using bridge::json;
 
 namespace {
-
-// Converts a Result<void> into the bridge's "no result".
-Result<json> noResult(Status st) {
-  if (!st) return std::move(st).takeError();
-  return json(nullptr);
-}
 
 template <class T>
 Result<json> jsonList(const Result<std::vector<T>>& r) {

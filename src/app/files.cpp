@@ -1,5 +1,6 @@
 // Remote file methods over the host's one SFTP session.
 #include "app/app.h"
+#include "app/bind_util.h"
 
 namespace kelvor::app {
 
@@ -19,10 +20,6 @@ class SubsystemChannel : public sftp::ByteChannel {
   std::shared_ptr<ssh::Channel> ch_;
 };
 
-Result<json> noResult(Status st) {
-  if (!st) return std::move(st).takeError();
-  return json(nullptr);
-}
 
 }  // namespace
 
@@ -165,11 +162,7 @@ void App::bindFiles(bridge::Bridge& b) {
     auto run = [client](const std::string& cmd) -> Result<std::string> {
       auto r = client->run(cmd);
       if (!r) return wrapError("new session", r.error());
-      if (r.value().exitStatus != 0) {
-        std::string why = r.value().exitStatus < 0 ? "remote command exited without exit status"
-                                                   : "Process exited with status " + std::to_string(r.value().exitStatus);
-        return Error{why + " — " + r.value().output};
-      }
+      if (r.value().exitStatus != 0) return Error{commandFailure(r.value()) + " — " + r.value().output};
       return r.value().output;
     };
     return noResult(s.value()->Chown(run, path.value(), {uid.value(), gid.value(), recursive.value(), applyTo.value()}));

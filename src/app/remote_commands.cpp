@@ -1,5 +1,6 @@
 // Commands run on a connected server: the runner, archives and tmux.
 #include "app/app.h"
+#include "app/bind_util.h"
 #include "ssh/shell_quote.h"
 #include "tmux/commands.h"
 
@@ -15,11 +16,7 @@ Result<std::string> App::sftpRunCmd(const std::string& hostId, const std::string
   auto r = s->client->run(command);
   if (!r) return wrapError("could not open SSH session", r.error());
   const ssh::RunResult& res = r.value();
-  if (res.exitStatus != 0) {
-    std::string why = res.exitStatus < 0 ? "remote command exited without exit status"
-                                         : "Process exited with status " + std::to_string(res.exitStatus);
-    return Error{"command failed: " + why + " — " + res.output};
-  }
+  if (res.exitStatus != 0) return Error{"command failed: " + commandFailure(res) + " — " + res.output};
   return res.output;
 }
 

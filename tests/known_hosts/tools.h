@@ -12,38 +12,11 @@
 #include "common/base64.h"
 #include "ssh/host_key.h"
 #include "ssh/shell_quote.h"
+#include "support/run_shell.h"
 
 namespace kelvor::testing {
 
-struct CommandResult {
-  int status = -1;  // exit status, or -1 when the command did not exit normally
-  std::string output;  // standard output and standard error together
-};
-
-// Runs cmd with /bin/sh -c and waits for it.
-inline CommandResult runShell(const std::string& cmd) {
-  CommandResult res;
-  int fds[2];
-  if (pipe(fds) != 0) return res;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    dup2(fds[1], 2);
-    close(fds[0]);
-    close(fds[1]);
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) res.output.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (WIFEXITED(st)) res.status = WEXITSTATUS(st);
-  return res;
-}
+using CommandResult = ShellResult;
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

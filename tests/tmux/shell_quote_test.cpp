@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tmux/shell.h"
+#include "support/run_shell.h"
 
 namespace kelvor::ssh {
 namespace {

@@ -14,7 +14,7 @@
 #include "ssh/shell_quote.h"
 #include "support/temp_dir.h"
 #include "tmux/commands.h"
-#include "tmux/shell.h"
+#include "support/run_shell.h"
 
 namespace kelvor::tmux {
 namespace {

@@ -1,5 +1,5 @@
-// Running command lines through /bin/sh -c the way the remote runner does:
-// standard output and standard error collected together.
+// Runs a command line through /bin/sh -c, collecting standard output and
+// standard error together, the way a server's remote runner does.
 #pragma once
 
 #include <sys/wait.h>
@@ -14,6 +14,7 @@ struct ShellResult {
   std::string output;  // standard output and standard error together
 };
 
+// Blocking.
 inline ShellResult runShell(const std::string& cmd) {
   ShellResult res;
   int fds[2];
