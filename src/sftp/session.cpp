@@ -9,6 +9,7 @@
 
 #include "common/paths.h"
 #include "sftp/transfer.h"
+#include "ssh/shell_quote.h"
 
 namespace kelvor::sftp {
 namespace {
@@ -368,22 +369,12 @@ std::string buildChownTarget(int64_t uid, int64_t gid) {
 
 std::string buildChownCmd(const std::string& target, const std::string& path, int64_t /*uid*/, int64_t /*gid*/,
                           bool recursive, const std::string& applyTo) {
-  const std::string quoted = shellQuote(path);
+  const std::string quoted = ssh::shellQuote(path);
   if (recursive && applyTo == "dirs") return "sudo find " + quoted + " -type d -exec chown " + target + " {} +";
   if (recursive && applyTo == "files") {
     return "sudo find " + quoted + " -not -type d -exec chown " + target + " {} +";
   }
   return std::string("sudo chown ") + (recursive ? "-R " : "") + target + " " + quoted;
-}
-
-std::string shellQuote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  out += '\'';
-  return out;
 }
 
 bool isValidUtf8(std::string_view bytes) {

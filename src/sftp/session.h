@@ -139,9 +139,6 @@ std::string buildChownTarget(int64_t uid, int64_t gid);
 std::string buildChownCmd(const std::string& target, const std::string& path, int64_t uid, int64_t gid,
                           bool recursive, const std::string& applyTo);
 
-// A text as one POSIX shell word: single quotes around it, each inner "'" as "'\''".
-std::string shellQuote(const std::string& text);
-
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 

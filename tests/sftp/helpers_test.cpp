@@ -14,6 +14,7 @@
 
 #include "sftp/file_entry.h"
 #include "sftp/session.h"
+#include "ssh/shell_quote.h"
 #include "support/temp_dir.h"
 
 namespace kelvor::sftp {
@@ -124,7 +125,7 @@ TEST(ShellQuoteTest, WrapsInSingleQuotes) {
       {"''", "''\\'''\\'''"},
       {"new\nline", "'new\nline'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(shellQuote(c.in), c.out);
+  for (const Case& c : cases) EXPECT_EQ(ssh::shellQuote(c.in), c.out);
 }
 
 TEST(ChownCmdTest, TargetFromIds) {
