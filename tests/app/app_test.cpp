@@ -7,26 +7,18 @@
 #include <thread>
 
 #include "app/fake_dialogs.h"
+#include "app/test_config.h"
 #include "common/paths.h"
 #include "support/temp_dir.h"
 
 namespace kelvor::app {
 namespace {
 
-ServiceConfig testConfig() {
-  ServiceConfig c = defaultServiceConfig();
-  c.version = "dev";
-  c.serviceBase = "http://127.0.0.1:9";
-  c.testServiceBase = "http://127.0.0.1:9";
-  c.integrationPort = 0;
-  return c;
-}
-
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("USER", "tester", 1); }
   std::unique_ptr<App> start() {
-    auto a = std::make_unique<App>(events, dialogs, testConfig());
+    auto a = std::make_unique<App>(events, dialogs, kelvor::testing::testServiceConfig());
     auto st = a->startup();
     EXPECT_TRUE(st.ok()) << st.error();
     return a;
@@ -108,7 +100,7 @@ TEST_F(AppTest, UniqueIdCountsFromOneAcrossThreads) {
 TEST_F(AppTest, BadKeyFileStopsStartup) {
   ASSERT_TRUE(makeDirs(env.dataDir(), 0700).ok());
   ASSERT_TRUE(writeFileWithMode(env.dataDir() + "/.key", "short", 0600).ok());
-  App app(events, dialogs, testConfig());
+  App app(events, dialogs, kelvor::testing::testServiceConfig());
   auto st = app.startup();
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "failed to init encryption: encryption key has unexpected length 5 (want 32)");

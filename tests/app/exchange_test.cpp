@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/fake_dialogs.h"
+#include "app/test_config.h"
 #include "common/paths.h"
 #include "support/temp_dir.h"
 
@@ -12,10 +13,7 @@ namespace {
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ServiceConfig c = defaultServiceConfig();
-    c.version = "dev";
-    c.integrationPort = 0;
-    app = std::make_unique<App>(events, dialogs, c);
+    app = std::make_unique<App>(events, dialogs, kelvor::testing::testServiceConfig());
     ASSERT_TRUE(app->startup().ok());
     app->bindMethods(bridge);
     events.subscribe([this](const std::string& name, const bridge::json& args) {

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/fake_dialogs.h"
+#include "app/test_config.h"
 #include "fixture/sshd_fixture.h"
 #include "ssh/known_hosts.h"
 #include "ssh/shell_quote.h"
@@ -52,10 +53,7 @@ class RegistryTest : public ::testing::Test {
     sshd = nullptr;
   }
   void SetUp() override {
-    ServiceConfig c = defaultServiceConfig();
-    c.version = "dev";
-    c.integrationPort = 0;
-    app = std::make_unique<App>(events, dialogs, c);
+    app = std::make_unique<App>(events, dialogs, kelvor::testing::testServiceConfig());
     ASSERT_TRUE(app->startup().ok());
   }
   void TearDown() override { app->shutdown(); }

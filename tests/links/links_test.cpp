@@ -3,26 +3,18 @@
 
 #include "app/app.h"
 #include "app/fake_dialogs.h"
+#include "app/test_config.h"
 #include "links/event_recorder.h"
 #include "support/temp_dir.h"
 
 namespace kelvor::app {
 namespace {
 
-ServiceConfig testConfig() {
-  ServiceConfig c = defaultServiceConfig();
-  c.version = "dev";
-  c.serviceBase = "http://127.0.0.1:9";
-  c.testServiceBase = "http://127.0.0.1:9";
-  c.integrationPort = 0;
-  return c;
-}
-
 class LinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("USER", "tester", 1);
-    app = std::make_unique<App>(events, dialogs, testConfig());
+    app = std::make_unique<App>(events, dialogs, kelvor::testing::testServiceConfig());
     auto st = app->startup();
     ASSERT_TRUE(st.ok()) << st.error();
     localId = app->hosts().list().value().at(0).id;
@@ -136,7 +128,7 @@ TEST(LinksBeforeStartup, OnlyTheLastParkedLinkIsProcessed) {
   bridge::EventBus events;
   kelvor::testing::FakeDialogs dialogs;
   kelvor::testing::EventRecorder recorder(events);
-  App app(events, dialogs, testConfig());
+  App app(events, dialogs, kelvor::testing::testServiceConfig());
   app.handleOpenURL("kelvor-ssh://import?host=early");
   app.handleOpenURL("kelvor-ssh://import?host=late");
   ASSERT_TRUE(app.startup().ok());
