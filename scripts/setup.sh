@@ -11,6 +11,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev libx11-dev
   openssh-server openssh-client tmux zip unzip tar gzip sudo
   chromium xvfb xauth
+  sshpass
 )
 missing=()
 for p in "${packages[@]}"; do

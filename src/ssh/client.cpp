@@ -100,11 +100,16 @@ Status Core::connectAndAuth() {
   ssh_options_set(s, SSH_OPTIONS_USER, config_.username.c_str());
   ssh_options_set(s, SSH_OPTIONS_NODELAY, &nodelay);  // without it writes stall
   ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
-  if (cpuHasAes()) {
+  if (!config_.ciphers.empty()) {
+    if (ssh_options_set(s, SSH_OPTIONS_CIPHERS_C_S, config_.ciphers.c_str()) != SSH_OK ||
+        ssh_options_set(s, SSH_OPTIONS_CIPHERS_S_C, config_.ciphers.c_str()) != SSH_OK)
+      return Error{"ssh: unsupported ciphers \"" + config_.ciphers + "\""};
+  } else if (cpuHasAes()) {
     ssh_options_set(s, SSH_OPTIONS_CIPHERS_C_S, kAesFirstCiphers);
     ssh_options_set(s, SSH_OPTIONS_CIPHERS_S_C, kAesFirstCiphers);
   }
   ssh_set_blocking(s, 0);
+  ssh_set_counters(s, nullptr, &received_);
   ssh_event_add_fd(event_.get(), wakeFd_.get(), POLLIN, &Core::onEventFd, this);
 
   const std::string address = config_.host + ":" + std::to_string(config_.port);
@@ -182,6 +187,15 @@ Status Core::connectAndAuth() {
   }
 }
 
+void Core::dropEvent() {
+  if (!event_) return;
+  // ssh_event_free would free the fd's poll handle but not the wrapper that
+  // ssh_event_add_fd allocated for it: remove what was added first.
+  if (wakeFd_.get() >= 0) ssh_event_remove_fd(event_.get(), wakeFd_.get());
+  if (session_) ssh_event_remove_session(event_.get(), session_.get());
+  event_.reset();
+}
+
 void Core::threadMain(std::promise<Status> dialed) {
   ioThread_.store(std::this_thread::get_id());
   Status st = connectAndAuth();
@@ -191,8 +205,7 @@ void Core::threadMain(std::promise<Status> dialed) {
       ended_ = true;
       endReason_ = "ssh connection closed";
     }
-    if (event_ && session_) ssh_event_remove_session(event_.get(), session_.get());
-    event_.reset();
+    dropEvent();
     if (session_) ssh_disconnect(session_.get());
     session_.reset();
     dialed.set_value(std::move(st));

@@ -28,6 +28,9 @@ struct DialConfig {
   std::string keyPassphrase;  // empty: the key is not encrypted
   std::string certFile;
   std::chrono::milliseconds timeout = kDialTimeout;
+  // Comma-separated cipher names, as OpenSSH's -c takes them; empty: ours
+  // (AES-GCM first where the CPU has AES instructions, else libssh's order).
+  std::string ciphers;
 };
 
 // Called on the connection's I/O thread after key exchange and before any

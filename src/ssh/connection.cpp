@@ -62,7 +62,7 @@ using ChannelPromise = std::promise<Result<std::shared_ptr<Channel>>>;
 class OpenChannelOp : public Op {
  public:
   OpenChannelOp(OpenRequest req, std::shared_ptr<ChannelState> st, std::shared_ptr<ChannelPromise> done)
-      : Op(Clock::now() + kChannelOpenTimeout), req_(std::move(req)), st_(std::move(st)), done_(std::move(done)) {}
+      : Op(kChannelOpenTimeout), req_(std::move(req)), st_(std::move(st)), done_(std::move(done)) {}
 
   bool step(Core& core) override {
     for (;;) {
@@ -79,7 +79,11 @@ class OpenChannelOp : public Op {
                    ? ssh_channel_open_forward(st_->ch, req_.host.c_str(), req_.port, req_.originHost.c_str(),
                                               req_.originPort)
                    : ssh_channel_open_session(st_->ch);
-          if (rc == SSH_AGAIN) return false;
+          if (rc == SSH_AGAIN) {
+            opening_ = true;  // the open is on the wire; its answer is pending
+            return false;
+          }
+          opening_ = false;
           if (rc != SSH_OK) return finishError(core, core.lastError());
           stage_ = req_.kind == OpenRequest::Kind::Terminal ? Stage::Pty : Stage::Start;
           continue;
@@ -114,7 +118,7 @@ class OpenChannelOp : public Op {
     }
   }
 
-  void fail(Core& core, const std::string& reason) override { finishError(core, reason); }
+  void fail(Core& core, const std::string& reason) override { finishError(core, reason, opening_); }
 
  private:
   enum class Stage { New, Open, Pty, Start };
@@ -143,9 +147,9 @@ class OpenChannelOp : public Op {
     return "direct-tcpip " + req_.host + ":" + std::to_string(req_.port);
   }
 
-  bool finishError(Core& core, const std::string& cause) {
+  bool finishError(Core& core, const std::string& cause, bool opening = false) {
     std::string ctx = context();
-    core.discardChannel(*st_);
+    core.discardChannel(*st_, opening);
     st_->callbacks = {};
     done_->set_value(wrapError(ctx, cause));
     return true;
@@ -155,12 +159,13 @@ class OpenChannelOp : public Op {
   std::shared_ptr<ChannelState> st_;
   std::shared_ptr<ChannelPromise> done_;
   Stage stage_ = Stage::New;
+  bool opening_ = false;
 };
 
 class ListenForwardOp : public Op {
  public:
   ListenForwardOp(std::string address, int port, ForwardAcceptor acceptor, std::shared_ptr<std::promise<Result<int>>> done)
-      : Op(Clock::now() + kForwardRequestTimeout),
+      : Op(kForwardRequestTimeout),
         address_(std::move(address)),
         port_(port),
         acceptor_(std::move(acceptor)),
@@ -192,7 +197,7 @@ class ListenForwardOp : public Op {
 class CancelForwardOp : public Op {
  public:
   CancelForwardOp(std::string address, int port, std::shared_ptr<std::promise<Status>> done)
-      : Op(Clock::now() + kForwardRequestTimeout), address_(std::move(address)), port_(port), done_(std::move(done)) {}
+      : Op(kForwardRequestTimeout), address_(std::move(address)), port_(port), done_(std::move(done)) {}
 
   bool step(Core& core) override {
     int rc = ssh_channel_cancel_forward(core.session(), address_.empty() ? nullptr : address_.c_str(), port_);
@@ -264,15 +269,18 @@ void Core::serve() {
         return;
       }
     }
-    // Any libssh call may consume packets meant for another step, so repeat
-    // the steps until one whole pass changes nothing.
+    // Any libssh call may consume packets meant for another step (an op's
+    // answer read while stepping another one), so repeat the steps until one
+    // whole pass changes nothing and reads no packet.
     bool again = true;
     while (again) {
+      const uint64_t packetsBefore = received_.in_packets;
       again = runTasks();
       again |= flushAll();
       again |= acceptForwarded();
       again |= driveOps();
       again |= reap();
+      again |= received_.in_packets != packetsBefore;
       if (sessionLost()) {
         std::lock_guard<std::mutex> lock(mu_);
         endReason_ = "ssh connection lost: " + lastError();
@@ -300,33 +308,94 @@ int Core::pollTimeoutMs() const {
     if (!tasks_.empty() || stopRequested_) return 0;
   }
   if (needReap_) return 0;
-  if (ops_.empty()) return -1;
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ops_.front()->deadline() - Clock::now()).count();
+  // Orphaned opens need no time limit: only a packet settles them.
+  Clock::time_point next = Clock::time_point::max();
+  for (const auto& op : ops_) next = std::min(next, op->deadline());
+  if (!globalOps_.empty()) next = std::min(next, globalOps_.front()->deadline());
+  if (next == Clock::time_point::max()) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
   if (left <= 0) return 0;
   return static_cast<int>(std::min<long long>(left + 1, 1000000));
 }
 
 bool Core::runTasks() {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (tasks_.empty()) return false;  // the common case, once per socket read
   std::deque<Task> batch;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    batch.swap(tasks_);
-  }
+  batch.swap(tasks_);
+  lock.unlock();
   for (auto& t : batch) t.run();
   return !batch.empty();
 }
 
-void Core::startOp(std::unique_ptr<Op> op) { ops_.push_back(std::move(op)); }
+void Core::startOp(std::unique_ptr<Op> op) {
+  op->begin();
+  ops_.push_back(std::move(op));
+}
+
+void Core::startGlobalOp(std::unique_ptr<Op> op) {
+  globalOps_.push_back(std::move(op));
+  if (globalOps_.size() == 1) globalOps_.front()->begin();
+}
 
 bool Core::driveOps() {
   bool progress = false;
-  while (!ops_.empty()) {
-    Op& op = *ops_.front();
+  // Every channel's request moves on its own: a slow one (a direct-tcpip
+  // whose target never answers) holds up nobody else. Ops started while
+  // stepping land at the end and are stepped in this pass too.
+  for (std::size_t i = 0; i < ops_.size(); ++i) {
+    Op& op = *ops_[i];
     if (!op.step(*this)) {
-      if (Clock::now() < op.deadline()) break;
+      if (Clock::now() < op.deadline()) continue;
       op.fail(*this, "timed out");
     }
-    ops_.pop_front();
+    ops_[i].reset();
+    progress = true;
+  }
+  if (progress) std::erase_if(ops_, [](const std::unique_ptr<Op>& op) { return !op; });
+  progress |= driveGlobalOps();
+  progress |= settleOrphans();
+  return progress;
+}
+
+bool Core::driveGlobalOps() {
+  bool progress = false;
+  while (!globalOps_.empty()) {
+    Op& op = *globalOps_.front();
+    if (globalStale_) {
+      // A request that timed out still holds libssh's one global request
+      // state; any global call would only go on waiting for its answer. Wait
+      // for that answer (and drop it) before sending the next request.
+      if (ssh_channel_cancel_forward(session_.get(), nullptr, 0) != SSH_AGAIN) {
+        globalStale_ = false;
+        progress = true;
+      }
+    }
+    if (globalStale_ || !op.step(*this)) {
+      if (Clock::now() < op.deadline()) break;
+      op.fail(*this, "timed out");
+      globalStale_ = true;  // its request (or the older one) is still pending
+    }
+    globalOps_.pop_front();
+    if (!globalOps_.empty()) globalOps_.front()->begin();
+    progress = true;
+  }
+  return progress;
+}
+
+bool Core::settleOrphans() {
+  bool progress = false;
+  for (auto it = orphans_.begin(); it != orphans_.end();) {
+    // The channel is still "opening": this only looks for the server's answer.
+    int rc = ssh_channel_open_session(*it);
+    if (rc == SSH_AGAIN) {
+      ++it;
+      continue;
+    }
+    // Opened after we gave up on it: close it at once, nobody reads it.
+    if (rc == SSH_OK && !sessionLost()) ssh_channel_close(*it);
+    ssh_channel_free(*it);
+    it = orphans_.erase(it);
     progress = true;
   }
   return progress;
@@ -355,9 +424,16 @@ void Core::registerChannel(const std::shared_ptr<ChannelState>& st) {
   channels_[st->id] = st;
 }
 
-void Core::discardChannel(ChannelState& st) {
+void Core::discardChannel(ChannelState& st, bool opening) {
   if (st.ch == nullptr) return;
   ssh_remove_channel_callbacks(st.ch, &st.cb);
+  if (opening && !tearingDown_ && !sessionLost()) {
+    // Freed now, libssh would forget the channel and the server's late
+    // confirmation would leave it open on the server for good.
+    orphans_.push_back(st.ch);
+    st.ch = nullptr;
+    return;
+  }
   if (!sessionLost() && ssh_channel_is_open(st.ch)) ssh_channel_close(st.ch);
   ssh_channel_free(st.ch);
   st.ch = nullptr;
@@ -540,6 +616,7 @@ bool Core::acceptForwarded() {
 }
 
 void Core::teardown() {
+  tearingDown_ = true;
   std::deque<Task> batch;
   std::string reason;
   {
@@ -552,17 +629,20 @@ void Core::teardown() {
   for (auto& t : batch)
     if (t.fail) t.fail(reason);
   batch.clear();
-  while (!ops_.empty()) {
-    ops_.front()->fail(*this, reason);
-    ops_.pop_front();
+  for (auto& op : ops_) op->fail(*this, reason);
+  ops_.clear();
+  while (!globalOps_.empty()) {
+    globalOps_.front()->fail(*this, reason);
+    globalOps_.pop_front();
   }
+  for (ssh_channel ch : orphans_) ssh_channel_free(ch);
+  orphans_.clear();
   auto channels = channels_;
   for (auto& entry : channels) finish(*entry.second);
   channels_.clear();
   forwards_.clear();
   bool lost = sessionLost();
-  ssh_event_remove_session(event_.get(), session_.get());
-  event_.reset();
+  dropEvent();
   if (!lost) ssh_disconnect(session_.get());
   session_.reset();
   logLine("ssh", "connection to " + config_.host + ":" + std::to_string(config_.port) + " ended: " + reason);
@@ -669,7 +749,7 @@ Result<int> Connection::listenForward(const std::string& address, int port, Forw
   auto core = core_;
   core_->post(
       [core, address, port, acceptor = std::move(acceptor), done]() mutable {
-        core->startOp(std::make_unique<detail::ListenForwardOp>(address, port, std::move(acceptor), done));
+        core->startGlobalOp(std::make_unique<detail::ListenForwardOp>(address, port, std::move(acceptor), done));
       },
       [done](const std::string& reason) { done->set_value(Error{reason}); });
   return result.get();
@@ -682,7 +762,7 @@ Status Connection::cancelForward(const std::string& address, int port) {
   auto core = core_;
   core_->post(
       [core, address, port, done] {
-        core->startOp(std::make_unique<detail::CancelForwardOp>(address, port, done));
+        core->startGlobalOp(std::make_unique<detail::CancelForwardOp>(address, port, done));
       },
       [done](const std::string& reason) { done->set_value(Error{reason}); });
   return result.get();

@@ -123,19 +123,23 @@ struct ChannelState {
   int id = 0;
 };
 
-// A multi-step libssh request driven by the I/O loop until it is done.
+// A multi-step libssh request driven by the I/O loop until it is done. Its
+// time limit runs from begin(): when it is started (a channel request) or when
+// it reaches the front of the queue (a global request).
 class Op {
  public:
-  explicit Op(Clock::time_point deadline) : deadline_(deadline) {}
+  explicit Op(Clock::duration limit) : limit_(limit) {}
   virtual ~Op() = default;
   // True once finished (answered either way). I/O thread.
   virtual bool step(Core& core) = 0;
   // Answers with an error without touching the network further. I/O thread.
   virtual void fail(Core& core, const std::string& reason) = 0;
+  void begin() { deadline_ = Clock::now() + limit_; }
   Clock::time_point deadline() const { return deadline_; }
 
  private:
-  Clock::time_point deadline_;
+  Clock::duration limit_;
+  Clock::time_point deadline_ = Clock::time_point::max();
 };
 
 class Core : public std::enable_shared_from_this<Core> {
@@ -157,13 +161,20 @@ class Core : public std::enable_shared_from_this<Core> {
   // The rest: I/O thread only.
   ssh_session session() const { return session_.get(); }
   std::string lastError() const;
+  // A channel's open and requests: driven at once, side by side with every
+  // other channel's (libssh keeps each channel's open and request state apart).
   void startOp(std::unique_ptr<Op> op);
+  // A session-global request (tcpip-forward, cancel-tcpip-forward): libssh 0.10
+  // keeps one global request state per session, so these run one at a time.
+  void startGlobalOp(std::unique_ptr<Op> op);
   std::shared_ptr<ChannelState> newChannel(ChannelCallbacks callbacks);
   // Installs the libssh callbacks on st.ch (st.callbacks already set).
   void attachCallbacks(ChannelState& st);
   void registerChannel(const std::shared_ptr<ChannelState>& st);
-  // Closes and frees a channel that never became registered.
-  void discardChannel(ChannelState& st);
+  // Closes and frees a channel that never became registered. `opening`: its
+  // open was sent and not answered yet; it is then kept (callbacks off) until
+  // the answer comes, and closed if the server opened it after all.
+  void discardChannel(ChannelState& st, bool opening = false);
   void pullWrites(ChannelState& st);
   void requestClose(ChannelState& st);
   Status resize(ChannelState& st, int cols, int rows);
@@ -176,6 +187,8 @@ class Core : public std::enable_shared_from_this<Core> {
                  const std::string& timeoutText, int* result);
   void serve();
   void teardown();
+  // Takes the wake-up fd and the session out of the event, then frees it.
+  void dropEvent();
   bool sessionLost() const;
   int pollTimeoutMs() const;
   bool runTasks();
@@ -183,6 +196,8 @@ class Core : public std::enable_shared_from_this<Core> {
   bool flush(ChannelState& st);
   bool acceptForwarded();
   bool driveOps();
+  bool driveGlobalOps();
+  bool settleOrphans();
   bool reap();
   void finish(ChannelState& st);
 
@@ -213,7 +228,14 @@ class Core : public std::enable_shared_from_this<Core> {
   SessionPtr session_;
   EventPtr event_;
   int agentFd_ = -1;  // owned by libssh once handed over
-  std::deque<std::unique_ptr<Op>> ops_;  // the front one is in flight
+  std::vector<std::unique_ptr<Op>> ops_;        // channel requests, all in flight
+  std::deque<std::unique_ptr<Op>> globalOps_;   // the front one is in flight
+  bool globalStale_ = false;  // a timed-out global request still holds libssh's state
+  std::vector<ssh_channel> orphans_;  // opens given up on, awaiting the server's answer
+  bool tearingDown_ = false;
+  // libssh counts every packet it reads here: a pass of the loop that read
+  // packets may have answered a request stepped earlier in the same pass.
+  ssh_counter_struct received_{};
   std::map<int, std::shared_ptr<ChannelState>> channels_;
   int nextChannelId_ = 1;
   bool needReap_ = false;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -284,6 +285,174 @@ TEST_F(Engine, DirectTcpipToAClosedPortFails) {
   auto ch = conn_->openDirectTcpip("127.0.0.1", port, "127.0.0.1", 40000, {});
   ASSERT_FALSE(ch.ok());
   EXPECT_EQ(ch.error().rfind("direct-tcpip 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u) << ch.error();
+}
+
+// A loopback listener that never accepts, its accept queue full: Linux drops
+// the SYN of any further connect, so a connect to it (the server's, for a
+// direct-tcpip channel) hangs until the kernel gives up, minutes later.
+class Unanswering {
+ public:
+  Unanswering() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    // Connect until one connect does not complete: the queue is full then.
+    for (int i = 0; i < 16 && !full_; ++i) {
+      int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      fillers_.push_back(c);
+      int rc = ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      sockaddr_in local{};
+      socklen_t localLen = sizeof local;
+      ::getsockname(c, reinterpret_cast<sockaddr*>(&local), &localLen);
+      fillerPorts_.push_back(ntohs(local.sin_port));
+      if (rc == 0) continue;
+      pollfd p{c, POLLOUT, 0};
+      full_ = ::poll(&p, 1, 300) == 0;
+    }
+  }
+  ~Unanswering() {
+    closeFillers();
+    if (late_ >= 0) ::close(late_);
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+  bool full() const { return full_; }
+
+  // Makes room and accepts until a connection that is not one of ours
+  // arrives (the server's connect, retried by its kernel at its next SYN
+  // timeout); answers it, or -1 when none came within the time.
+  int answerLate(std::chrono::milliseconds within) {
+    closeFillers();
+    auto deadline = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 200) != 1) continue;
+      sockaddr_in peer{};
+      socklen_t len = sizeof peer;
+      int c = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      if (std::find(fillerPorts_.begin(), fillerPorts_.end(), ntohs(peer.sin_port)) != fillerPorts_.end()) {
+        ::close(c);
+        continue;
+      }
+      return late_ = c;
+    }
+    return -1;
+  }
+
+ private:
+  void closeFillers() {
+    for (int c : fillers_) ::close(c);
+    fillers_.clear();
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  bool full_ = false;
+  int late_ = -1;
+  std::vector<int> fillers_;
+  std::vector<int> fillerPorts_;
+};
+
+TEST_F(Engine, HangingDirectTcpipOpenHoldsUpNoOtherRequest) {
+  Unanswering target;
+  ASSERT_TRUE(target.full()) << "the loopback accept queue never filled";
+  auto hanging = std::async(std::launch::async, [&] {
+    return conn_->openDirectTcpip("127.0.0.1", target.port(), "127.0.0.1", 40000, {});
+  });
+  // Still unanswered: the server is still connecting.
+  ASSERT_EQ(hanging.wait_for(1s), std::future_status::timeout);
+
+  // Every other kind of request on the same connection is answered meanwhile.
+  Collector term;
+  auto t = conn_->openTerminal(80, 24, "xterm", "", term.callbacks());
+  ASSERT_TRUE(t.ok()) << t.error();
+  ASSERT_TRUE(t.value()->write("echo term-$((6*7))\n").ok());
+  ASSERT_TRUE(term.waitOutput("term-42")) << term.out();
+  auto r = conn_->run("echo exec-ok");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().output, "exec-ok\n");
+  Collector sftp;
+  auto sub = conn_->openSubsystem("sftp", sftp.callbacks());
+  ASSERT_TRUE(sub.ok()) << sub.error();
+  EchoServer echo;
+  Collector tunnel;
+  auto direct = conn_->openDirectTcpip("127.0.0.1", echo.port(), "127.0.0.1", 40001, tunnel.callbacks());
+  ASSERT_TRUE(direct.ok()) << direct.error();
+  ASSERT_TRUE(direct.value()->write("through").ok());
+  ASSERT_TRUE(tunnel.waitOutput("through")) << tunnel.out();
+  auto port = conn_->listenForward("127.0.0.1", 0, nullptr);
+  ASSERT_TRUE(port.ok()) << port.error();
+  EXPECT_TRUE(conn_->cancelForward("127.0.0.1", port.value()).ok());
+
+  // ... and all of that while the first open was still waiting.
+  ASSERT_EQ(hanging.wait_for(0s), std::future_status::timeout);
+  conn_->close();
+  auto gaveUp = hanging.get();
+  ASSERT_FALSE(gaveUp.ok());
+  EXPECT_EQ(gaveUp.error(), "direct-tcpip 127.0.0.1:" + std::to_string(target.port()) + ": ssh connection closed");
+  EXPECT_EQ(term.closes(), 1);
+}
+
+// Takes the channel open time limit (30 s) and a little more.
+TEST_F(Engine, OpenGivenUpOnIsClosedWhenTheServerOpensItLate) {
+  Unanswering target;
+  ASSERT_TRUE(target.full()) << "the loopback accept queue never filled";
+  auto start = std::chrono::steady_clock::now();
+  auto late = conn_->openDirectTcpip("127.0.0.1", target.port(), "127.0.0.1", 40000, {});
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), "direct-tcpip 127.0.0.1:" + std::to_string(target.port()) + ": timed out");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, ssh::kChannelOpenTimeout);
+
+  // The server's connect gets through at its next SYN retry (31 s or, at
+  // worst, 63 s after it began) and the server confirms the channel then: we
+  // must close it at once, which makes the server close its connection.
+  int s = target.answerLate(45s);
+  ASSERT_GE(s, 0) << "the server's connect never arrived";
+  pollfd p{s, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the late channel stayed open";
+  char c;
+  EXPECT_EQ(::read(s, &c, 1), 0);
+  auto r = conn_->run("echo still-usable");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().output, "still-usable\n");
+}
+
+TEST_F(Engine, GlobalRequestsFromManyThreadsAreAnsweredOneByOne) {
+  // libssh has one global request state per session: these must queue.
+  constexpr int kRequests = 6;
+  std::vector<std::future<Result<int>>> listens;
+  for (int i = 0; i < kRequests; ++i)
+    listens.push_back(std::async(std::launch::async, [&] { return conn_->listenForward("127.0.0.1", 0, nullptr); }));
+  std::vector<int> ports;
+  for (auto& f : listens) {
+    auto p = f.get();
+    ASSERT_TRUE(p.ok()) << p.error();
+    ports.push_back(p.value());
+  }
+  std::sort(ports.begin(), ports.end());
+  EXPECT_EQ(std::unique(ports.begin(), ports.end()), ports.end()) << "each request got its own port";
+  std::vector<std::future<Status>> cancels;
+  for (int p : ports)
+    cancels.push_back(std::async(std::launch::async, [&, p] { return conn_->cancelForward("127.0.0.1", p); }));
+  for (auto& f : cancels) {
+    auto st = f.get();
+    EXPECT_TRUE(st.ok()) << st.error();
+  }
+  // A cancelled port no longer accepts.
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(ports.front()));
+  EXPECT_NE(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::close(s);
 }
 
 TEST_F(Engine, RemoteForwardCarriesAConnectionBack) {
