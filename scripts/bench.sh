@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Runs every benchmark in bench/; each prints its figures and its ratio against
-# OpenSSH measured in the same run. SIZE_MIB sets the transfer size (1024).
+# OpenSSH (or its named baseline) measured in the same run. SIZE_MIB sets the
+# transfer size of the SSH, forward and SFTP benches (1024). Needs root (the
+# throw-away sshd creates a test user) and a built program in build/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 size=${SIZE_MIB:-1024}
+bin=${KELVORSSH_BIN:-build/kelvorssh}
 status=0
 run() {
   echo "== $*"
   "$@" || { echo "bench failed: $*"; status=1; }
 }
 run bench/ssh_exec.sh "$size"
+run bench/ssh_terminal.sh 256
+run bench/ssh_keystroke.sh "$size"
+run bench/ssh_connect.sh
 run bench/forward_local.sh "$size"
 run bench/sftp_pipe.sh
-run bench/desktop_start.sh build/kelvorssh 5
+run bench/desktop_start.sh "$bin" 5
 exit $status
