@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Time from starting the desktop window to "[shell] page loaded", under a
-# private Xvfb, with fresh user folders each run. Prints each run and the median.
+# Time from starting the desktop window to its page being ready (the page
+# sets data-ready on its body once it shows its first data and the window
+# logs "[shell] page ready"), under a private Xvfb, with fresh user folders
+# each run. Prints each run with the window's own account of where the time
+# went, the median, and as a floor the same time for a plain WebKitGTK 4.1
+# window loading about:blank (bench/desktop_blank.c) in the same run.
 # usage: bench/desktop_start.sh [path/to/kelvorssh] [runs]
 set -euo pipefail
 bin=${1:-build/kelvorssh}
 runs=${2:-5}
 [ -x "$bin" ] || { echo "desktop_start: no program at $bin (build it first)" >&2; exit 1; }
 bin=$(realpath "$bin")
+build=$(dirname "$bin")
+blank=
+if cmake --build "$build" --target desktop_blank >/dev/null 2>&1; then blank=$build/bench/desktop_blank; fi
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -23,28 +30,46 @@ for _ in $(seq 1 500); do [ -s "$work/display" ] && break; sleep 0.02; done
 [ -s "$work/display" ] || { echo "desktop_start: Xvfb did not start" >&2; exit 1; }
 display=":$(head -n1 "$work/display")"
 
-times=()
-for run in $(seq 1 "$runs"); do
-  dir="$work/run$run"
+# Starts a program with fresh folders and prints the milliseconds until pattern shows in its output.
+timed() {  # dir pattern program
+  local dir=$1 pattern=$2 prog=$3
   mkdir -p "$dir/home" "$dir/config" "$dir/runtime"
   chmod 700 "$dir/runtime"
+  local start pid seen=
   start=$(date +%s%N)
   env -i PATH=/usr/bin:/bin HOME="$dir/home" USER="${USER:-bench}" XDG_CONFIG_HOME="$dir/config" \
     XDG_RUNTIME_DIR="$dir/runtime" DISPLAY="$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-    "$bin" >/dev/null 2>"$dir/stderr" &
+    "$prog" >"$dir/out" 2>&1 &
   pid=$!
-  loaded=
   for _ in $(seq 1 6000); do
-    if grep -q '\[shell\] page loaded' "$dir/stderr"; then loaded=$(date +%s%N); break; fi
+    if grep -q "$pattern" "$dir/out"; then seen=$(date +%s%N); break; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
   done
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  [ -n "$loaded" ] || { echo "desktop_start: run $run: the page did not load" >&2; cat "$dir/stderr" >&2; exit 1; }
-  ms=$(( (loaded - start) / 1000000 ))
+  [ -n "$seen" ] || { echo "desktop_start: $prog did not get ready" >&2; cat "$dir/out" >&2; exit 1; }
+  echo $(( (seen - start) / 1000000 ))
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2)}'; }
+
+times=() floor=()
+for run in $(seq 1 "$runs"); do
+  ms=$(timed "$work/run$run" '\[shell\] page ready' "$bin")
   times+=("$ms")
-  echo "run $run: ${ms} ms"
+  # The window's own account: "page ready N ms after start (mark ms, ...)".
+  account=$(grep -o 'page ready [0-9]* ms after start.*' "$work/run$run/out" | head -n1)
+  line="run $run: ${ms} ms"
+  if [ -n "$blank" ]; then
+    b=$(timed "$work/blank$run" '^loaded' "$blank")
+    floor+=("$b")
+    line+=" (about:blank window: ${b} ms)"
+  fi
+  echo "$line"
+  echo "       ${account#page ready }"
 done
-median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2)}')
-echo "desktop start to page loaded: median ${median} ms over ${runs} runs"
+echo "desktop start to page ready: median $(median "${times[@]}") ms over ${runs} runs"
+if [ -n "$blank" ]; then
+  echo "plain WebKitGTK window to about:blank loaded: median $(median "${floor[@]}") ms (the floor on this machine)"
+fi

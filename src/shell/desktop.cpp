@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -21,6 +22,8 @@
 #include "shell/link_socket.h"
 #include "shell/main_loop.h"
 #include "shell/page_transport.h"
+#include "shell/start_gate.h"
+#include "shell/start_trace.h"
 
 namespace kelvor::shell {
 
@@ -47,11 +50,66 @@ int noDisplay(const char* why) {
   return 2;
 }
 
+// True when the machine has a GPU that GL can render on (a DRM render node).
+// Without one (Xvfb, most virtual machines) every GL call runs on the CPU
+// through Mesa's llvmpipe: WebKit's accelerated compositing then only costs
+// time (about 0.4 s of CPU before the page is ready) and memory (about
+// 100 MiB in the web process), and GTK's start-up probe of GL alone loads
+// LLVM. The page needs no 3-D; it renders the same either way.
+bool hasGpu() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) found = found || g_str_has_prefix(name, "renderD");
+  g_dir_close(dir);
+  return found;
+}
+
 bool isWebAddress(const std::string& url) {
   // Lower-cased and interned by GLib: not freed.
   const char* scheme = g_uri_peek_scheme(url.c_str());
   return scheme && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
 }
+
+// The page tells the shell it is ready: the page sets data-ready="1" on its
+// body once its first data is shown. This script watches for that from a
+// world of its own (the page's scripts cannot reach its handler) and reports
+// it with the page's own timings, as wall-clock milliseconds.
+constexpr const char* kShellWorld = "kelvor-shell";
+constexpr const char* kReadyHandler = "kelvorShell";
+constexpr const char* kReadyScript = R"JS((() => {
+  const handler = window.webkit.messageHandlers.kelvorShell;
+  const at = () => performance.timeOrigin + performance.now();
+  const marks = {};
+  let sent = false;
+  const check = () => {
+    const app = document.getElementById('app');
+    if (!marks.mounted && app && app.firstElementChild) marks.mounted = at();
+    if (sent || !document.body || document.body.dataset.ready !== '1') return;
+    sent = true;
+    observer.disconnect();
+    marks.ready = at();
+    const since = (ms) => (ms > 0 ? performance.timeOrigin + ms : undefined);
+    const nav = performance.getEntriesByType('navigation')[0];
+    if (nav) {
+      marks['page fetched'] = since(nav.responseEnd);
+      marks['dom parsed'] = since(nav.domInteractive);
+      marks['dom loaded'] = since(nav.domContentLoadedEventStart);
+      marks['load event'] = since(nav.loadEventStart);
+    }
+    for (const r of performance.getEntriesByType('resource')) {
+      const name = r.name.split('/').pop();
+      if (name) marks[name + ' fetched'] = since(r.responseEnd);
+    }
+    handler.postMessage(JSON.stringify(marks));
+  };
+  const observer = new MutationObserver(check);
+  observer.observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-ready'] });
+})();)JS";
+
+#ifdef KELVOR_SHELL_TEST_HOOKS
+// Test and benchmark hooks, compiled only into the kelvorssh_hooks program
+// that tests/desktop builds; the kelvorssh program has none of them.
 
 // Runs the script named by KELVORSSH_TEST_SCRIPT in the page before its own
 // scripts; tests use it to call the back end as the page does.
@@ -66,14 +124,13 @@ void addTestScript(WebKitUserContentManager* content) {
   g_free(source);
 }
 
-// Appends each emitted event's name to a file; set by KELVORSSH_TEST_EVENTS
-// so tests can watch the window's menu and links from outside.
-class EventLog {
+// Appends lines to a file, one write per line; any thread.
+class LineFile {
  public:
-  explicit EventLog(const std::string& path) : out_(path, std::ios::app) {}
-  void write(const std::string& name) {
+  explicit LineFile(const std::string& path) : out_(path, std::ios::app) {}
+  void write(const std::string& line) {
     std::lock_guard<std::mutex> lock(mu_);
-    out_ << name << '\n' << std::flush;
+    out_ << line << '\n' << std::flush;
   }
 
  private:
@@ -81,12 +138,46 @@ class EventLog {
   std::ofstream out_;
 };
 
+double epochMs() { return static_cast<double>(g_get_real_time()) / 1000.0; }
+
+// KELVORSSH_TEST_REPORT names a file that gets each text the test script
+// posts to window.webkit.messageHandlers.kelvorTest, and a line
+// "backend <event> <epoch ms>" for each menu event the back end emits.
+void addTestReport(WebKitUserContentManager* content, LineFile* report) {
+  if (!report) return;
+  g_signal_connect(content, "script-message-with-reply-received::kelvorTest",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer file) -> gboolean {
+                     char* text = jsc_value_to_string(value);
+                     static_cast<LineFile*>(file)->write(text ? text : "");
+                     g_free(text);
+                     JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
+                     webkit_script_message_reply_return_value(reply, none);
+                     g_object_unref(none);
+                     return TRUE;
+                   }),
+                   report);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "kelvorTest", nullptr);
+}
+
+// KELVORSSH_TEST_START_GATE names a file: the back end's start-up waits
+// until it exists, so that tests can see page calls wait for start-up.
+void testStartGate() {
+  const char* path = std::getenv("KELVORSSH_TEST_START_GATE");
+  if (!path || !*path) return;
+  while (!g_file_test(path, G_FILE_TEST_EXISTS)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+#endif
+
 class Window {
  public:
-  Window(app::App& app, bridge::Bridge& bridge, MainDispatcher& main, PageTransport& transport, GtkDialogs& dialogs)
-      : app_(app), bridge_(bridge), main_(main), transport_(transport), dialogs_(dialogs) {}
+  // gpu: draw the page with hardware acceleration (see hasGpu).
+  Window(app::App& app, bridge::Bridge& bridge, MainDispatcher& main, PageTransport& transport, GtkDialogs& dialogs,
+         StartTrace& trace, bool gpu)
+      : app_(app), bridge_(bridge), main_(main), transport_(transport), dialogs_(dialogs), trace_(trace), gpu_(gpu) {}
 
-  // Builds the window, its menu and the web view, and starts loading the page.
+  // Starts the page's web process and load first, then builds the window
+  // and its menu around the view while they come up, and shows it.
   void create();
   // Asks the main loop to end; the caller of gtk_main cleans up. Main thread.
   void requestQuit();
@@ -94,6 +185,9 @@ class Window {
   void destroy();
   // Binds the window operations the page uses.
   void bindMethods();
+#ifdef KELVOR_SHELL_TEST_HOOKS
+  void setTestReport(LineFile* report) { testReport_ = report; }
+#endif
 
  private:
   struct ItemAction {
@@ -101,11 +195,13 @@ class Window {
     app::MenuItem item;
   };
 
+  void createView();
   GtkWidget* buildMenuBar(GtkAccelGroup* accel);
   void runMenuItem(const app::MenuItem& item);
   void showAbout();
   Status openExternal(const std::string& url);
   void onCrashed(WebKitWebProcessTerminationReason reason);
+  void onPageReady(const std::string& marks);
   void reload();
 
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
@@ -119,6 +215,8 @@ class Window {
   MainDispatcher& main_;
   PageTransport& transport_;
   GtkDialogs& dialogs_;
+  StartTrace& trace_;
+  const bool gpu_;
 
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -126,10 +224,79 @@ class Window {
   GtkWidget* reloadButton_ = nullptr;
   GdkEvent* lastPress_ = nullptr;  // the last button press on the page, for window drags
   bool quitting_ = false;
+  bool readyLogged_ = false;  // the start-up's timings go to the log once
   std::vector<std::unique_ptr<ItemAction>> actions_;
+#ifdef KELVOR_SHELL_TEST_HOOKS
+  LineFile* testReport_ = nullptr;
+#endif
 };
 
+void Window::createView() {
+  // Every byte the page needs comes from this program: nothing to keep on
+  // disk between runs (no cache, no cookies, no web storage) and only one
+  // document to keep in memory.
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  trace_.mark("context");
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context, kScheme, &Window::onSchemeRequest, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext*, gpointer self) {
+                     static_cast<Window*>(self)->trace_.mark("web process");
+                   }),
+                   this);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::kelvorShell",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self) -> gboolean {
+                     char* text = jsc_value_to_string(value);
+                     static_cast<Window*>(self)->onPageReady(text ? text : "");
+                     g_free(text);
+                     JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
+                     webkit_script_message_reply_return_value(reply, none);
+                     g_object_unref(none);
+                     return TRUE;
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kReadyHandler, kShellWorld);
+  WebKitUserScript* ready = webkit_user_script_new_for_world(kReadyScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellWorld,
+                                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, ready);
+  webkit_user_script_unref(ready);
+#ifdef KELVOR_SHELL_TEST_HOOKS
+  addTestScript(content);
+  addTestReport(content, testReport_);
+#endif
+
+  WebKitSettings* settings = webkit_settings_new();
+  if (!gpu_) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                       "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(context);
+  trace_.mark("view");
+  webkit_web_view_set_background_color(view_, &kBackground);
+  transport_.attach(content, view_, &trace_);
+  g_object_unref(content);
+
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&Window::onLoadChanged), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&Window::onDecidePolicy), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(&Window::onButtonPress), this);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+                     static_cast<Window*>(self)->onCrashed(reason);
+                   }),
+                   this);
+  // The web process starts now and loads the page while the window is built.
+  webkit_web_view_load_uri(view_, kPageUri);
+  trace_.mark("load");
+}
+
 void Window::create() {
+  createView();
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -151,6 +318,11 @@ void Window::create() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      static_cast<Window*>(self)->requestQuit();
                      return TRUE;
+                   }),
+                   this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<Window*>(self)->trace_.mark("window shown");
+                     return FALSE;
                    }),
                    this);
 
@@ -175,33 +347,9 @@ void Window::create() {
                    this);
   gtk_widget_set_no_show_all(crashBar_, TRUE);
   gtk_box_pack_start(GTK_BOX(box), crashBar_, FALSE, FALSE, 0);
-
-  WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, kScheme, &Window::onSchemeRequest, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  addTestScript(content);
-  view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-  g_object_unref(context);
-  webkit_web_view_set_background_color(view_, &kBackground);
-  transport_.attach(content, view_);
-  g_object_unref(content);
-
-  g_signal_connect(view_, "load-changed", G_CALLBACK(&Window::onLoadChanged), this);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(&Window::onDecidePolicy), this);
-  g_signal_connect(view_, "button-press-event", G_CALLBACK(&Window::onButtonPress), this);
-  g_signal_connect(view_, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-                     static_cast<Window*>(self)->onCrashed(reason);
-                   }),
-                   this);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
 
   dialogs_.setParent(GTK_WINDOW(window_));
-  webkit_web_view_load_uri(view_, kPageUri);
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
@@ -306,8 +454,9 @@ void Window::reload() {
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
-void Window::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
+void Window::onSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
   const char* path = webkit_uri_scheme_request_get_path(request);
+  static_cast<Window*>(self)->trace_.mark(std::string("asked ") + (path && *path ? path : "/"));
   const bridge::Asset* asset = bridge::findAsset(path && *path ? path : "/");
   if (!asset) {
     GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path ? path : "");
@@ -323,8 +472,28 @@ void Window::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-void Window::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) logLine("shell", "page loaded");
+void Window::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(self)->trace_.mark("committed");
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  static_cast<Window*>(self)->trace_.mark("loaded");
+  logLine("shell", "page loaded");
+}
+
+void Window::onPageReady(const std::string& marks) {
+  if (readyLogged_) {
+    logLine("shell", "page ready");
+    return;
+  }
+  readyLogged_ = true;
+  double now = msSinceProcessStart();
+  // The page's marks are wall-clock times; "ready" is the page's own.
+  auto page = bridge::json::parse(marks, nullptr, false);
+  if (page.is_object()) {
+    for (auto& [name, at] : page.items())
+      if (at.is_number()) trace_.markAt(name, epochMsToProcessMs(at.get<double>()));
+  }
+  trace_.markAt("ready", now);
+  logLine("shell", "page ready " + std::to_string(std::lround(now)) + " ms after start (" + trace_.summary() + ")");
 }
 
 gboolean Window::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -407,10 +576,25 @@ gboolean onStopSignal(gpointer window) {
 }  // namespace
 
 int runDesktop(const DesktopOptions& options) {
+  StartTrace trace;
+  trace.mark("main");
   if (!hasDisplay()) return noDisplay("no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)");
   g_set_prgname("kelvorssh");
   g_set_application_name(kTitle);
-  if (!gtk_init_check(nullptr, nullptr)) return noDisplay("the graphical display could not be opened");
+  bool gpu = hasGpu();
+#ifdef KELVOR_SHELL_TEST_HOOKS
+  // KELVORSSH_TEST_GPU=1 or 0 overrides the finding, for benchmarks of both ways.
+  if (const char* v = std::getenv("KELVORSSH_TEST_GPU"); v && *v) gpu = std::string(v) == "1";
+#endif
+  // Without a GPU the window needs no GL (see hasGpu). GDK reads GDK_GL in
+  // gtk_init only; it is removed again so that the shells of local
+  // terminals do not inherit it. A GDK_GL the user set stays as it is.
+  bool noGl = !gpu && !g_getenv("GDK_GL");
+  if (noGl) g_setenv("GDK_GL", "disable", TRUE);
+  bool opened = gtk_init_check(nullptr, nullptr);
+  if (noGl) g_unsetenv("GDK_GL");
+  if (!opened) return noDisplay("the graphical display could not be opened");
+  trace.mark("gtk");
   std::signal(SIGPIPE, SIG_IGN);
 
   bridge::EventBus events;
@@ -418,33 +602,58 @@ int runDesktop(const DesktopOptions& options) {
   GtkDialogs dialogs(main);
   app::App app(events, dialogs);
   bridge::Bridge bridge;
-  PageTransport transport(bridge, main);
+  StartGate started;
+  PageTransport transport(bridge, main, started);
   // Subscribed before start-up: a parked link's "host:imported" comes out of it.
   int sub = events.subscribe([&transport](const std::string& name, const bridge::json& args) {
     transport.queueEvent(name, args);
   });
-  std::unique_ptr<EventLog> eventLog;
-  int logSub = 0;
+#ifdef KELVOR_SHELL_TEST_HOOKS
+  // KELVORSSH_TEST_EVENTS: each emitted event's name, one a line, so tests
+  // can watch the window's menu and links from outside.
+  std::unique_ptr<LineFile> eventLog, testReport;
+  std::vector<int> testSubs;
   if (const char* path = std::getenv("KELVORSSH_TEST_EVENTS"); path && *path) {
-    eventLog = std::make_unique<EventLog>(path);
-    logSub = events.subscribe([&eventLog](const std::string& name, const bridge::json&) { eventLog->write(name); });
+    eventLog = std::make_unique<LineFile>(path);
+    testSubs.push_back(events.subscribe([&eventLog](const std::string& name, const bridge::json&) { eventLog->write(name); }));
   }
+  if (const char* path = std::getenv("KELVORSSH_TEST_REPORT"); path && *path) {
+    testReport = std::make_unique<LineFile>(path);
+    testSubs.push_back(events.subscribe([&testReport](const std::string& name, const bridge::json&) {
+      if (name.rfind("menu:", 0) == 0) testReport->write("backend " + name + " " + std::to_string(epochMs()));
+    }));
+  }
+#endif
+
+  Window window(app, bridge, main, transport, dialogs, trace, gpu);
+#ifdef KELVOR_SHELL_TEST_HOOKS
+  window.setTestReport(testReport.get());
+#endif
+  // Every method is bound before the page can call: the table is not changed after this.
+  window.bindMethods();
+  app.bindMethods(bridge);
 
   // A link given on the command line is parked and processed at the end of start-up.
   if (!options.link.empty()) app.handleOpenURL(options.link);
-  if (auto st = app.startup(); !st) {
-    std::cerr << st.error() << std::endl;
-    return 1;
-  }
-  app.bindMethods(bridge);
-
   LinkListener links([&app](const std::string& link) { app.handleOpenURL(link); });
-  if (auto path = linkSocketPath(); path) {
-    if (auto st = links.listen(path.value()); !st) logLine("links", "not taking links: " + st.error());
-  }
+  // The back end starts (store, encryption, local host) while the window and
+  // the page's web process come up; the page's calls wait for it.
+  std::thread starter([&] {
+#ifdef KELVOR_SHELL_TEST_HOOKS
+    testStartGate();
+#endif
+    Status st = app.startup();
+    trace.mark("back end");
+    if (st) {
+      if (auto path = linkSocketPath(); path) {
+        if (auto ls = links.listen(path.value()); !ls) logLine("links", "not taking links: " + ls.error());
+      }
+    } else {
+      main.post([&window] { window.requestQuit(); });
+    }
+    started.open(st);
+  });
 
-  Window window(app, bridge, main, transport, dialogs);
-  window.bindMethods();
   window.create();
   guint sigTerm = g_unix_signal_add(SIGTERM, &onStopSignal, &window);
   guint sigInt = g_unix_signal_add(SIGINT, &onStopSignal, &window);
@@ -453,11 +662,23 @@ int runDesktop(const DesktopOptions& options) {
 
   g_source_remove(sigTerm);
   g_source_remove(sigInt);
+  // No page takes events any more: threads waiting to emit must not wait for it.
+  transport.stopEvents();
+  starter.join();
+  Status st = started.wait();
   links.stop();
   main.close();
   events.unsubscribe(sub);
-  if (logSub) events.unsubscribe(logSub);
+#ifdef KELVOR_SHELL_TEST_HOOKS
+  for (int id : testSubs) events.unsubscribe(id);
+#endif
   window.destroy();
+  if (!st) {
+    // Nothing was started: the store is closed or was never opened.
+    std::cerr << st.error() << std::endl;
+    transport.waitCalls(kCallsGrace);
+    return 1;
+  }
   app.shutdown();
   logLine("shell", "back end stopped");
   if (!transport.waitCalls(kCallsGrace)) {

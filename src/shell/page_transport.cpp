@@ -14,8 +14,9 @@ std::string dumpJson(const bridge::json& j) { return j.dump(-1, ' ', false, brid
 
 }  // namespace
 
-void PageTransport::attach(WebKitUserContentManager* content, WebKitWebView* view) {
+void PageTransport::attach(WebKitUserContentManager* content, WebKitWebView* view, StartTrace* trace) {
   view_ = view;
+  trace_ = trace;
   g_signal_connect(content, "script-message-with-reply-received::kelvor", G_CALLBACK(&PageTransport::onMessage),
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
@@ -34,7 +35,9 @@ gboolean PageTransport::onMessage(WebKitUserContentManager*, JSCValue* value, We
   JSCContext* context = jsc_value_get_context(value);
   g_object_ref(context);
   webkit_script_message_reply_ref(reply);
-  static_cast<PageTransport*>(self)->startCall(std::move(frame), context, reply);
+  auto* t = static_cast<PageTransport*>(self);
+  if (t->trace_) t->trace_->mark("first call");
+  t->startCall(std::move(frame), context, reply);
   return TRUE;
 }
 
@@ -45,11 +48,14 @@ void PageTransport::startCall(std::string frame, JSCContext* context, WebKitScri
   }
   // Calls overlap: a slow one (a connect, a forward) must not hold up the rest.
   std::thread([this, frame = std::move(frame), context, reply] {
-    bridge::json answer = bridge::handleFrame(bridge_, frame);
+    // No call runs before the back end has started.
+    Status started = started_.wait();
+    bridge::json answer = started ? bridge::handleFrame(bridge_, frame) : bridge::json{{"error", started.error()}};
     answer.erase("id");
     std::string text = dumpJson(answer);
     // When the window is gone the reply is left unanswered: the page went with it.
-    main_.post([context, reply, text = std::move(text)] {
+    main_.post([this, context, reply, text = std::move(text)] {
+      if (trace_) trace_->mark("first answer");
       JSCValue* v = jsc_value_new_from_json(context, text.c_str());
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
@@ -67,45 +73,41 @@ bool PageTransport::waitCalls(std::chrono::milliseconds timeout) {
 }
 
 void PageTransport::queueEvent(const std::string& name, const bridge::json& args) {
-  bool post = false;
-  {
-    std::lock_guard<std::mutex> lock(eventsMu_);
-    pending_.push_back(bridge::json{{"event", name}, {"args", args}});
-    if (!flushPosted_ && !inFlight_) post = flushPosted_ = true;
-  }
-  if (post) main_.post([this] { flushEvents(); });
+  // Made into text here, on the emitting thread: the main loop only hands text over.
+  std::string text = "{\"event\":" + dumpJson(name) + ",\"args\":" + dumpJson(args) + "}";
+  if (events_.push(std::move(text), std::this_thread::get_id() == mainThread_)) main_.post([this] { flushEvents(); });
 }
 
+void PageTransport::stopEvents() { events_.stop(); }
+
 void PageTransport::flushEvents() {
-  bridge::json batch;
-  {
-    std::lock_guard<std::mutex> lock(eventsMu_);
-    flushPosted_ = false;
-    if (inFlight_ || pending_.empty()) return;
-    batch = std::exchange(pending_, bridge::json::array());
-    inFlight_ = view_ != nullptr;
+  while (auto batch = events_.take()) {
+    if (!view_) {
+      // No page (the window is gone): these events are lost.
+      events_.finished();
+      continue;
+    }
+    // The hand-over ends when the page's function returns, or when the
+    // promise it returns settles: a page can so hold the next batches back
+    // until it has drawn this one.
+    std::string body;
+    body.reserve(batch->size() + 64);
+    body += "const emit=window.__kelvorEmit;if(emit)await emit([";
+    body += *batch;
+    body += "]);";
+    batch.reset();
+    webkit_web_view_call_async_javascript_function(view_, body.c_str(), static_cast<gssize>(body.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, &PageTransport::onEvaluated, this);
   }
-  if (!view_) return;
-  // The next batch waits until the page has taken this one, so a flood of
-  // terminal output collects into few large calls instead of many small ones.
-  std::string script = "window.__kelvorEmit&&window.__kelvorEmit(" + dumpJson(batch) + ");undefined";
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, &PageTransport::onEvaluated, this);
 }
 
 void PageTransport::onEvaluated(GObject* view, GAsyncResult* result, gpointer self) {
   auto* t = static_cast<PageTransport*>(self);
   GError* err = nullptr;
-  JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &err);
+  JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &err);
   if (v) g_object_unref(v);
   if (err) g_error_free(err);  // no page (reloading, crashed): these events are lost
-  bool post = false;
-  {
-    std::lock_guard<std::mutex> lock(t->eventsMu_);
-    t->inFlight_ = false;
-    if (!t->pending_.empty() && !t->flushPosted_) post = t->flushPosted_ = true;
-  }
-  if (post) t->main_.post([t] { t->flushEvents(); });
+  if (t->events_.finished()) t->main_.post([t] { t->flushEvents(); });
 }
 
 }  // namespace kelvor::shell

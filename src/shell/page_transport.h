@@ -8,27 +8,47 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "bridge/bridge.h"
+#include "shell/event_queue.h"
 #include "shell/main_loop.h"
+#include "shell/start_gate.h"
+#include "shell/start_trace.h"
 
 namespace kelvor::shell {
 
 class PageTransport {
  public:
-  PageTransport(const bridge::Bridge& bridge, MainDispatcher& main) : bridge_(bridge), main_(main) {}
+  // How events wait for the page (EventQueue). A hand-over of 256 KiB takes
+  // the page a few milliseconds to take in; four in flight keep the page's
+  // terminal busy between two; 1 MiB waiting bounds the memory a flood of
+  // output takes on its way.
+  static constexpr EventQueueLimits kEventLimits{256 * 1024, 4, 1024 * 1024};
+
+  // Calls are answered once started is open; until then they wait on their
+  // own threads. Made on the main thread: the events emitted there are the
+  // window's own, urgent ones.
+  PageTransport(const bridge::Bridge& bridge, MainDispatcher& main, StartGate& started)
+      : bridge_(bridge), main_(main), started_(started), mainThread_(std::this_thread::get_id()) {}
   PageTransport(const PageTransport&) = delete;
   PageTransport& operator=(const PageTransport&) = delete;
 
   // Registers the "kelvor" handler whose postMessage answers a Promise of
   // {"result": ...} or {"error": "..."}; main thread, before the page loads.
-  void attach(WebKitUserContentManager* content, WebKitWebView* view);
+  // The first call and the first answer are marked on trace when given.
+  void attach(WebKitUserContentManager* content, WebKitWebView* view, StartTrace* trace = nullptr);
   // Forgets the view (it is being destroyed); main thread.
   void detach();
 
   // Queues an event; queued events reach the page together as one call of
-  // window.__kelvorEmit([{event, args}, ...]). Any thread.
+  // window.__kelvorEmit([{event, args}, ...]), which may return a promise:
+  // the hand-over lasts until it settles. Any thread; a thread other than
+  // the main thread may wait here while the page catches up.
   void queueEvent(const std::string& name, const bridge::json& args);
+  // Drops queued events and lets waiting emitters go; later events are
+  // dropped. Main thread, once the main loop has ended.
+  void stopEvents();
 
   // Waits until every running call has ended or the timeout passes; true when none runs.
   bool waitCalls(std::chrono::milliseconds timeout);
@@ -42,12 +62,12 @@ class PageTransport {
 
   const bridge::Bridge& bridge_;
   MainDispatcher& main_;
+  StartGate& started_;
+  const std::thread::id mainThread_;
   WebKitWebView* view_ = nullptr;  // main thread only
+  StartTrace* trace_ = nullptr;    // main thread only
 
-  std::mutex eventsMu_;  // guards pending_, flushPosted_, inFlight_
-  bridge::json pending_ = bridge::json::array();
-  bool flushPosted_ = false;
-  bool inFlight_ = false;  // a batch is being evaluated by the page
+  EventQueue events_{kEventLimits};
 
   std::mutex callsMu_;  // guards callsRunning_
   std::condition_variable callsCv_;

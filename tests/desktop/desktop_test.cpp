@@ -9,7 +9,9 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
+#include <thread>
 
 #include "crypto/encrypter.h"
 #include "desktop/x_session.h"
@@ -67,6 +69,8 @@ class DesktopTest : public ::testing::Test {
   }
 
   int pageLoads(int n = 0) { return countLines(errLog(n), "[shell] page loaded"); }
+  // The page told the window it is ready (its body has data-ready="1").
+  bool pageReady(int n = 0) { return readFile(errLog(n)).find("[shell] page ready") != std::string::npos; }
   int eventCount(const std::string& name) { return countLines(events(), name); }
 
   // Starts the program and waits for its window and page.
@@ -166,6 +170,24 @@ TEST_F(DesktopTest, WindowOpensDarkThenShowsThePage) {
   EXPECT_LT(colours(shot, wx, wy, ww, wh).white, 0.01);
   // Outside the window the screen is still Xvfb's own black.
   EXPECT_EQ(shot.at(kScreenW - 1, kScreenH - 1), (Rgb{0, 0, 0}));
+
+  // The page reports itself ready, and the log tells where start-up spent its time.
+  ASSERT_TRUE(waitUntil([&] { return pageReady(); }, kStartTimeout)) << readFile(errLog());
+  std::string err = readFile(errLog());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(err, m, std::regex(R"(\[shell\] page ready (\d+) ms after start \((.*)\))"))) << err;
+  std::map<std::string, long> marks;
+  std::string list = m[2].str();
+  std::regex mark(R"(([a-z /.]+) (\d+)(, |$))");
+  for (std::sregex_iterator it(list.begin(), list.end(), mark), end; it != end; ++it)
+    marks[(*it)[1].str()] = std::stol((*it)[2].str());
+  for (auto name : {"gtk", "back end", "load", "window shown", "asked /", "asked /assets/app.js", "mounted", "ready"})
+    EXPECT_TRUE(marks.count(name)) << name << " missing in: " << list;
+  EXPECT_LT(marks["gtk"], marks["load"]);
+  EXPECT_LT(marks["load"], marks["asked /"]);
+  EXPECT_LE(marks["asked /"], marks["mounted"]);
+  EXPECT_LE(marks["mounted"], marks["ready"]);
+  EXPECT_LE(marks["ready"], std::stol(m[1].str()) + 1);
 }
 
 TEST_F(DesktopTest, AcceleratorsEmitTheirMenuEventsOnce) {
@@ -320,6 +342,70 @@ TEST_F(DesktopTest, PageCallsAreAnsweredAndEventsArriveInBatches) {
       }
   }
   EXPECT_TRUE(found);
+}
+
+// Tells the test it is about to call, then calls the back end at once (the
+// script runs before the page's own) and reports the answer.
+constexpr const char* kEarlyCallScript = R"JS(
+(function () {
+  const report = (text) => window.webkit.messageHandlers.kelvorTest.postMessage(text);
+  const call = (method, args) => window.webkit.messageHandlers.kelvor.postMessage(JSON.stringify({ method, args }));
+  report('calling');
+  call('ListHosts', []).then((answer) => report('answered ' + JSON.stringify(answer)));
+})();
+)JS";
+
+TEST_F(DesktopTest, PageCallsMadeDuringStartUpWaitForTheBackEnd) {
+  std::string script = tmp.sub("early.js"), report = tmp.sub("report.txt"), gate = tmp.sub("start-gate");
+  std::ofstream(script) << kEarlyCallScript;
+  // The back end's start-up is held until the gate file exists; the window and the page come up meanwhile.
+  auto app = start({}, {{"KELVORSSH_TEST_SCRIPT", script}, {"KELVORSSH_TEST_REPORT", report},
+                        {"KELVORSSH_TEST_START_GATE", gate}});
+  ASSERT_TRUE(waitUntil([&] { return countLines(report, "calling") == 1 || !app->running(); }, kStartTimeout))
+      << readFile(errLog());
+  EXPECT_NE(x->findWindow("KelvorSSH"), 0ul) << "the window waits for the back end";
+  std::this_thread::sleep_for(500ms);  // time for a call that did not wait to be answered
+  EXPECT_EQ(readFile(report), "calling\n");
+  EXPECT_EQ(countLines(errLog(), "[shell] back end stopped"), 0);
+
+  std::ofstream(gate) << "";
+  ASSERT_TRUE(waitUntil([&] { return readFile(report).find("answered ") != std::string::npos; }, 20s))
+      << readFile(errLog());
+  std::string text = readFile(report);
+  auto answer = nlohmann::json::parse(text.substr(text.find("answered ") + 9), nullptr, false);
+  // Answered after start-up: the local host start-up creates is there.
+  ASSERT_TRUE(answer.is_object() && answer.contains("result")) << text;
+  ASSERT_EQ(answer["result"].size(), 1u) << text;
+  EXPECT_EQ(answer["result"][0]["auth_type"], "local");
+  // The page's own calls waited too: it gets ready.
+  ASSERT_TRUE(waitUntil([&] { return pageReady(); }, kStartTimeout)) << readFile(errLog());
+  app->signal(SIGTERM);
+  EXPECT_EQ(app->waitExit(5s), std::optional<int>(0));
+}
+
+TEST_F(DesktopTest, QuitWhileTheBackEndStartsEndsCleanly) {
+  std::string gate = tmp.sub("start-gate");
+  auto app = start({}, {{"KELVORSSH_TEST_START_GATE", gate}});
+  ASSERT_TRUE(waitUntil([&] { return (win = x->findWindow("KelvorSSH")) != 0 || !app->running(); }, kStartTimeout));
+  x->closeWindow(win);
+  std::this_thread::sleep_for(300ms);
+  std::ofstream(gate) << "";  // start-up ends after the window was closed
+  auto code = app->waitExit(10s);
+  ASSERT_TRUE(code.has_value()) << readFile(errLog());
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(countLines(errLog(), "[shell] back end stopped"), 1) << readFile(errLog());
+}
+
+TEST_F(DesktopTest, AFailedStartUpEndsTheProgramWithItsMessage) {
+  // The data folder cannot be made: a file stands where its parent folder should be.
+  std::ofstream(tmp.sub("blocked")) << "";
+  auto app = start({}, {{"XDG_CONFIG_HOME", tmp.sub("blocked")}});
+  auto code = app->waitExit(kStartTimeout);
+  ASSERT_TRUE(code.has_value()) << "still running after start-up failed";
+  EXPECT_EQ(*code, 1);
+  std::string err = readFile(errLog());
+  EXPECT_NE(err.find("failed to open store: "), std::string::npos) << err;
+  EXPECT_EQ(countLines(errLog(), "[shell] back end stopped"), 0) << err;
 }
 
 // Asks for an import (which the test cancels), saves a host and exports it

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Memory of the desktop window against a plain WebKitGTK window, under a
+# private Xvfb: the proportional set size (Pss, /proc/PID/smaps_rollup) of
+# the program plus its WebKit processes (WebKitWebProcess,
+# WebKitNetworkProcess), for KelvorSSH with its page ready and one local
+# terminal open, and for bench/desktop_blank.c (a 1400x900 WebKitGTK 4.1
+# window showing about:blank, WebKit's defaults) measured the same way in
+# the same run. Prints each run, the medians and their ratio.
+# usage: bench/desktop_memory.sh [path/to/kelvorssh] [runs]
+# GPU=1 (or 0) draws KelvorSSH's page with (without) hardware acceleration
+# whatever the machine has (the window uses it only where there is a GPU).
+# The page is driven by the kelvorssh_hooks program built beside kelvorssh
+# (tests/desktop/CMakeLists.txt); this script builds it and the baseline.
+set -euo pipefail
+bin=${1:-build/kelvorssh}
+runs=${2:-3}
+settle=${SETTLE_S:-5}  # seconds between ready and the measurement
+here=$(cd "$(dirname "$0")" && pwd)
+[ -x "$bin" ] || { echo "desktop_memory: no program at $bin (build it first)" >&2; exit 1; }
+build=$(cd "$(dirname "$bin")" && pwd)
+cmake --build "$build" --target kelvorssh_hooks desktop_blank >/dev/null
+hooks=$build/kelvorssh_hooks
+blank=$build/bench/desktop_blank
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 500); do [ -s "$work/display" ] && break; sleep 0.02; done
+[ -s "$work/display" ] || { echo "desktop_memory: Xvfb did not start" >&2; exit 1; }
+display=":$(head -n1 "$work/display")"
+{ echo "const BENCH = { command: '' };"; cat "$here/desktop_page.js"; } >"$work/page.js"
+
+# "name=MiB ..." of pid and its WebKit children, then the total in MiB.
+pss() {
+  local total=0 line=
+  for p in "$1" $(pgrep -P "$1" || true); do
+    local name kb
+    name=$(cat "/proc/$p/comm" 2>/dev/null) || continue
+    [ "$p" = "$1" ] || [[ $name == WebKit* ]] || continue
+    kb=$(awk '/^Pss:/ { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null) || continue
+    line+="$name=$((kb / 1024)) "
+    total=$((total + kb))
+  done
+  echo "$line$((total / 1024))"
+}
+
+# Runs one program until its ready line appears in the file, then measures.
+measure() {  # label ready_file ready_pattern program...
+  local label=$1 file=$2 pattern=$3
+  shift 3
+  local dir=$work/$label
+  rm -rf "$dir"
+  mkdir -p "$dir/home" "$dir/config" "$dir/runtime"
+  chmod 700 "$dir/runtime"
+  : >"$file"
+  env -i PATH=/usr/bin:/bin HOME="$dir/home" USER="${USER:-bench}" SHELL=/bin/sh XDG_CONFIG_HOME="$dir/config" \
+    XDG_RUNTIME_DIR="$dir/runtime" DISPLAY="$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
+    KELVORSSH_TEST_SCRIPT="$work/page.js" KELVORSSH_TEST_REPORT="$work/report.txt" KELVORSSH_TEST_GPU="${GPU:-}" \
+    "$@" >"$work/stdout" 2>"$work/stderr" &
+  app_pid=$!
+  local ok=
+  for _ in $(seq 1 1200); do
+    if grep -q "$pattern" "$file"; then ok=1; break; fi
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$ok" ] || { echo "desktop_memory: $label did not get ready" >&2; cat "$work/stderr" >&2; exit 1; }
+  sleep "$settle"
+  pss "$app_pid"
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+}
+
+ours=() base=()
+for run in $(seq 1 "$runs"); do
+  b=$(measure blank "$work/stdout" '^loaded' "$blank")
+  o=$(measure kelvorssh "$work/report.txt" '^terminal ' "$hooks")
+  base+=("${b##* }")
+  ours+=("${o##* }")
+  echo "run $run: about:blank ${b% *} = ${b##* } MiB; KelvorSSH ${o% *} = ${o##* } MiB"
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2)}'; }
+mb=$(median "${base[@]}")
+mo=$(median "${ours[@]}")
+awk -v o="$mo" -v b="$mb" -v n="$runs" 'BEGIN {
+  printf "desktop memory (Pss, program + WebKit processes, median of %d): KelvorSSH %d MiB, about:blank window %d MiB, ratio %.2f\n", n, o, b, o / b }'
