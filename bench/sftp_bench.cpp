@@ -27,7 +27,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 // One download and one upload with `window` requests in flight, straight on
 // the pipelined reader and writer; MB/s (10^6 bytes) each.
 std::pair<double, double> sweep(SFTPSession& s, const std::string& remote, const std::string& local,
-                                uint64_t size, std::size_t window) {
+                                uint64_t size, uint32_t chunk, std::size_t window) {
   Client& c = s.client();
   auto openHandle = [&](const std::string& p, uint32_t flags) {
     Result<Reply> r = c.call([&](uint32_t id) { return encodeOpen(id, p, flags, Attrs{}); });
@@ -42,7 +42,7 @@ std::pair<double, double> sweep(SFTPSession& s, const std::string& remote, const
   std::string h = openHandle(remote, open_flag::kRead);
   uint64_t got = 0;
   auto t0 = std::chrono::steady_clock::now();
-  Status st = detail::pipelinedRead(c, h, size, kChunkSize, window, [&](std::string_view d) -> Status {
+  Status st = detail::pipelinedRead(c, h, size, chunk, window, [&](std::string_view d) -> Status {
     got += d.size();
     return {};
   });
@@ -54,15 +54,12 @@ std::pair<double, double> sweep(SFTPSession& s, const std::string& remote, const
   h = openHandle(remote + ".up", open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
   t0 = std::chrono::steady_clock::now();
   st = detail::pipelinedWrite(
-      c, h, kChunkSize, window,
-      [&](std::string& buf) -> Status {
-        buf.resize(kChunkSize);
-        ssize_t n = ::read(fd, buf.data(), buf.size());
-        buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        return {};
+      c, h, chunk, window,
+      [&](char* dst, std::size_t max) -> Result<std::size_t> {
+        ssize_t n = ::read(fd, dst, max);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
       },
-      nullptr);
-  closeHandle(h);
+      nullptr, true);
   double up = static_cast<double>(size) / 1e6 / seconds(t0);
   ::close(fd);
   if (!st) std::fprintf(stderr, "write failed: %s\n", st.error().c_str());
@@ -101,13 +98,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "transfer failed: %s %s\n", up ? "" : up.error().c_str(), down ? "" : down.error().c_str());
     return 1;
   }
-  std::printf("kelvor sftp, %llu MiB, window %zu: upload %.0f MB/s, download %.0f MB/s\n",
-              static_cast<unsigned long long>(mib), kTransferWindow, upRate, downRate);
+  std::printf("kelvor sftp, %llu MiB (upload %u KiB x %zu, download %u KiB x %zu in flight): upload %.0f MB/s,"
+              " download %.0f MB/s\n",
+              static_cast<unsigned long long>(mib), s.writeRequestSize() / 1024, s.writeWindow(),
+              s.readRequestSize() / 1024, s.readWindow(), upRate, downRate);
 
-  std::printf("window sweep (no local disk on the download side):\n");
-  for (std::size_t w : {1, 4, 16, 32, 64, 128}) {
-    auto [d, u] = sweep(s, remote, src, size, w);
-    std::printf("  %4zu in flight: download %5.0f MB/s, upload %5.0f MB/s\n", w, d, u);
+  std::printf("request size and window sweep (no local disk on the download side):\n");
+  for (uint32_t chunk : {kChunkSize, kMaxRequestSize - kChunkSize}) {
+    for (std::size_t w : {1, 4, 16, 32, 64}) {
+      auto [d, u] = sweep(s, remote, src, size, chunk, w);
+      std::printf("  %3u KiB x %2zu in flight: download %5.0f MB/s, upload %5.0f MB/s\n", chunk / 1024, w, d, u);
+    }
   }
   std::filesystem::remove_all(dir);
   return 0;

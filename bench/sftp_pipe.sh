@@ -21,4 +21,4 @@ t0=$(date +%s.%N); sftp -q -D /usr/lib/openssh/sftp-server -b "$WORK/put.batch" 
 sftp -q -D /usr/lib/openssh/sftp-server -b "$WORK/get.batch" >/dev/null; t2=$(date +%s.%N)
 up=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
 down=$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')
-echo "OpenSSH sftp, $MIB MiB (default 32 KiB x 64 requests): upload $(rate "$up") MB/s, download $(rate "$down") MB/s"
+echo "OpenSSH sftp, $MIB MiB (defaults: 255 KiB x 64 requests, from the server's limits): upload $(rate "$up") MB/s, download $(rate "$down") MB/s"

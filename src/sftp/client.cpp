@@ -60,6 +60,47 @@ Status Client::submit(const Encoder& encode, Callback done) {
   return st;
 }
 
+Status Client::submitPackets(std::string packets, std::vector<Callback> callbacks) {
+  auto u32at = [&](std::size_t pos) {
+    const auto* p = reinterpret_cast<const unsigned char*>(packets.data() + pos);
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+  };
+  // Where each packet's id sits: after its length and type.
+  std::vector<std::size_t> idAt;
+  idAt.reserve(callbacks.size());
+  for (std::size_t pos = 0; pos < packets.size();) {
+    if (packets.size() - pos < 9) return Error{"malformed request batch"};
+    const uint32_t len = u32at(pos);
+    if (len < 5 || packets.size() - pos - 4 < len) return Error{"malformed request batch"};
+    idAt.push_back(pos + 5);
+    pos += 4 + std::size_t{len};
+  }
+  if (idAt.size() != callbacks.size()) return Error{"malformed request batch"};
+  if (idAt.empty()) return {};
+  std::shared_ptr<ByteChannel> ch;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (closed_) return Error{closeReason_};
+    if (!started_) return Error{"session not started"};
+    for (std::size_t i = 0; i < idAt.size(); i++) {
+      const uint32_t id = nextId_++;
+      if (nextId_ == 0) nextId_ = 1;
+      pending_.emplace(id, std::move(callbacks[i]));
+      char* p = packets.data() + idAt[i];
+      p[0] = static_cast<char>(id >> 24);
+      p[1] = static_cast<char>(id >> 16);
+      p[2] = static_cast<char>(id >> 8);
+      p[3] = static_cast<char>(id);
+    }
+    ch = channel_;
+  }
+  Status st = ch->write(std::move(packets));
+  // Some packets may have gone out and been answered already: the client
+  // closes and answers the rest with the reason, like every other request.
+  if (!st) fail("connection lost: " + st.error(), true);
+  return {};
+}
+
 Result<Reply> Client::call(const Encoder& encode) {
   auto promise = std::make_shared<std::promise<Result<Reply>>>();
   auto future = promise->get_future();

@@ -54,6 +54,14 @@ class Client {
   // `done`) when the client is closed or the write fails. Thread-safe.
   Status submit(const Encoder& encode, Callback done);
 
+  // Sends several complete request packets (framed and back to back, as the
+  // encode* functions build them) with one write to the transport, after
+  // stamping each with a fresh id: callbacks[i] gets the reply to the i-th.
+  // Fails, calling none of them, when the client is closed or the packets do
+  // not match the callbacks. Once the write is attempted every callback runs
+  // exactly once, a failed write answering them with its error. Thread-safe.
+  Status submitPackets(std::string packets, std::vector<Callback> callbacks);
+
   // Sends one request and waits for its reply. Blocking; thread-safe.
   Result<Reply> call(const Encoder& encode);
 

@@ -83,6 +83,11 @@ PacketWriter& PacketWriter::attrs(const Attrs& a) {
   return *this;
 }
 
+PacketWriter& PacketWriter::raw(std::string_view v) {
+  buf_.append(v);
+  return *this;
+}
+
 std::string PacketWriter::finish() {
   uint32_t len = static_cast<uint32_t>(buf_.size() - 4);
   buf_[0] = static_cast<char>(len >> 24);
@@ -209,6 +214,50 @@ std::string encodeVersion(uint32_t version, const std::vector<ExtensionPair>& ex
 
 std::string encodeStatus(uint32_t id, StatusCode code, std::string_view message, std::string_view language) {
   return PacketWriter(PacketType::Status).u32(id).u32(static_cast<uint32_t>(code)).str(message).str(language).finish();
+}
+
+std::string encodeExtended(uint32_t id, std::string_view name, std::string_view payload) {
+  return PacketWriter(PacketType::Extended).u32(id).str(name).raw(payload).finish();
+}
+
+std::size_t writeHeaderSize(std::string_view handle) { return 4 + 1 + 4 + 4 + handle.size() + 8 + 4; }
+
+void putWriteHeader(char* out, uint32_t id, std::string_view handle, uint64_t offset, uint32_t dataLength) {
+  auto put32 = [&](uint32_t v) {
+    out[0] = static_cast<char>(v >> 24);
+    out[1] = static_cast<char>(v >> 16);
+    out[2] = static_cast<char>(v >> 8);
+    out[3] = static_cast<char>(v);
+    out += 4;
+  };
+  put32(static_cast<uint32_t>(writeHeaderSize(handle) - 4 + dataLength));
+  *out++ = static_cast<char>(PacketType::Write);
+  put32(id);
+  put32(static_cast<uint32_t>(handle.size()));
+  for (char c : handle) *out++ = c;
+  put32(static_cast<uint32_t>(offset >> 32));
+  put32(static_cast<uint32_t>(offset));
+  put32(dataLength);
+}
+
+Result<ServerLimits> decodeLimits(std::string_view extendedData) {
+  PacketReader r(extendedData);
+  ServerLimits l;
+  if (!r.u64(l.maxPacketLength) || !r.u64(l.maxReadLength) || !r.u64(l.maxWriteLength) ||
+      !r.u64(l.maxOpenHandles)) {
+    return malformed("truncated limits reply");
+  }
+  return l;
+}
+
+std::string encodeLimitsReply(uint32_t id, const ServerLimits& l) {
+  return PacketWriter(PacketType::ExtendedReply)
+      .u32(id)
+      .u64(l.maxPacketLength)
+      .u64(l.maxReadLength)
+      .u64(l.maxWriteLength)
+      .u64(l.maxOpenHandles)
+      .finish();
 }
 
 std::string encodeHandle(uint32_t id, std::string_view handle) { return idAndString(PacketType::Handle, id, handle); }

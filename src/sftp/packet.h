@@ -142,6 +142,8 @@ class PacketWriter {
   PacketWriter& u64(uint64_t v);
   PacketWriter& str(std::string_view v);
   PacketWriter& attrs(const Attrs& a);
+  // Bytes as they are, no length prefix.
+  PacketWriter& raw(std::string_view v);
   // The framed packet: uint32 length, then the body.
   std::string finish();
 
@@ -186,6 +188,26 @@ std::string encodeRmdir(uint32_t id, std::string_view path);
 std::string encodeRealpath(uint32_t id, std::string_view path);
 std::string encodeRename(uint32_t id, std::string_view from, std::string_view to);
 std::string encodeReadlink(uint32_t id, std::string_view path);
+// An EXTENDED request: the extension's name, then its own request bytes.
+std::string encodeExtended(uint32_t id, std::string_view name, std::string_view payload = {});
+
+// Bytes of a WRITE packet before its data (length, type, id, handle, offset,
+// data length): the data of a packet built in place starts here.
+std::size_t writeHeaderSize(std::string_view handle);
+// Writes that header for `dataLength` bytes of data at `out` (writeHeaderSize bytes).
+void putWriteHeader(char* out, uint32_t id, std::string_view handle, uint64_t offset, uint32_t dataLength);
+
+// The server's limits (extension "limits@openssh.com"); 0 means no limit.
+struct ServerLimits {
+  uint64_t maxPacketLength = 0;
+  uint64_t maxReadLength = 0;
+  uint64_t maxWriteLength = 0;
+  uint64_t maxOpenHandles = 0;
+};
+inline constexpr const char* kLimitsExtension = "limits@openssh.com";
+// Decodes the EXTENDED_REPLY bytes after the id (Reply::extendedData).
+Result<ServerLimits> decodeLimits(std::string_view extendedData);
+std::string encodeLimitsReply(uint32_t id, const ServerLimits& limits);
 
 // Replies, as a server writes them (used by tests and the fuzz corpus).
 std::string encodeVersion(uint32_t version, const std::vector<ExtensionPair>& extensions);

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <future>
 #include <utility>
 
 #include "common/paths.h"
@@ -86,7 +89,55 @@ std::string localParent(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Sends the request packets in one write and waits for every reply, in order.
+std::vector<Result<Reply>> callAll(Client& client, std::vector<std::string> packets) {
+  std::vector<std::shared_ptr<std::promise<Result<Reply>>>> promises;
+  std::vector<Client::Callback> callbacks;
+  std::string bytes;
+  for (auto& p : packets) {
+    auto promise = std::make_shared<std::promise<Result<Reply>>>();
+    callbacks.push_back([promise](Result<Reply> r) { promise->set_value(std::move(r)); });
+    promises.push_back(std::move(promise));
+    bytes += p;
+  }
+  std::vector<Result<Reply>> out;
+  Status st = client.submitPackets(std::move(bytes), std::move(callbacks));
+  for (auto& p : promises) out.push_back(st ? p->get_future().get() : Result<Reply>(Error{st.error()}));
+  return out;
+}
+
+// Fills dst from the file descriptor until `max` bytes or end of file.
+Result<std::size_t> readFull(int fd, char* dst, std::size_t max, const std::string& path) {
+  std::size_t got = 0;
+  while (got < max) {
+    ssize_t n = ::read(fd, dst + got, max - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return systemError("read", path, errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// Bytes of a READ reply besides the data (type, id, length), and of a WRITE
+// request (type, id, handle of at most 256 bytes with its length, offset,
+// data length).
+constexpr uint64_t kReadReplyOverhead = 1 + 4 + 4;
+constexpr uint64_t kWriteRequestOverhead = 1 + 4 + 4 + 256 + 8 + 4;
+
 }  // namespace
+
+uint32_t requestSizeFor(uint64_t dataLimit, uint64_t packetLimit, uint64_t overhead) {
+  uint64_t n = kMaxRequestSize;
+  if (dataLimit > 0) n = std::min(n, dataLimit);
+  if (packetLimit > 0) n = std::min(n, packetLimit > overhead ? packetLimit - overhead : 1);
+  if (n >= kChunkSize) n -= n % kChunkSize;
+  return static_cast<uint32_t>(std::max<uint64_t>(n, 1));
+}
+
+std::size_t windowFor(uint32_t requestSize, std::size_t bytes) {
+  return std::clamp<std::size_t>(bytes / std::max<uint32_t>(requestSize, 1), 1, kTransferWindow);
+}
 
 Result<std::unique_ptr<SFTPSession>> NewSFTPSession(const ChannelOpener& open) {
   auto client = std::make_shared<Client>();
@@ -98,7 +149,28 @@ Result<std::unique_ptr<SFTPSession>> NewSFTPSession(const ChannelOpener& open) {
   return std::make_unique<SFTPSession>(std::move(client));
 }
 
-SFTPSession::SFTPSession(std::shared_ptr<Client> client) : client_(std::move(client)) {}
+SFTPSession::SFTPSession(std::shared_ptr<Client> client) : client_(std::move(client)) { learnLimits(); }
+
+void SFTPSession::learnLimits() {
+  const std::vector<ExtensionPair> exts = client_->extensions();
+  const bool announced = std::any_of(exts.begin(), exts.end(), [](const ExtensionPair& e) {
+    return e.name == kLimitsExtension && e.data == "1";
+  });
+  if (!announced) return;
+  Result<Reply> r = expect(client_->call([](uint32_t id) { return encodeExtended(id, kLimitsExtension); }),
+                           PacketType::ExtendedReply);
+  if (!r) return;
+  Result<ServerLimits> l = decodeLimits(r.value().extendedData);
+  if (!l) return;
+  readSize_ = requestSizeFor(l.value().maxReadLength, l.value().maxPacketLength, kReadReplyOverhead);
+  writeSize_ = requestSizeFor(l.value().maxWriteLength, l.value().maxPacketLength, kWriteRequestOverhead);
+  readWindow_ = windowFor(readSize_);
+  writeWindow_ = windowFor(writeSize_, kUploadWindowBytes);
+}
+
+void SFTPSession::closeHandleAsync(const std::string& handle) {
+  (void)client_->submit([&](uint32_t id) { return encodeClose(id, handle); }, [](Result<Reply>) {});
+}
 
 SFTPSession::~SFTPSession() { Close(); }
 
@@ -125,18 +197,31 @@ Result<std::string> SFTPSession::open(const std::string& path, uint32_t pflags) 
   return std::move(r.value().handle);
 }
 
-Status SFTPSession::closeHandle(const std::string& handle) {
-  return simple([&](uint32_t id) { return encodeClose(id, handle); });
-}
-
 Result<std::vector<NameEntry>> SFTPSession::readDir(const std::string& path) {
   Result<Reply> h = expect(client_->call([&](uint32_t id) { return encodeOpendir(id, path); }), PacketType::Handle);
   if (!h) return std::move(h).takeError();
   const std::string handle = std::move(h.value().handle);
+  // Several READDIRs in flight on the handle: the server answers them in
+  // order, each with the next entries, then end of file to all the rest.
+  std::deque<std::future<Result<Reply>>> inFlight;
+  auto issue = [&](std::size_t n) -> Status {
+    std::string bytes;
+    std::vector<Client::Callback> callbacks;
+    for (std::size_t i = 0; i < n; i++) {
+      auto promise = std::make_shared<std::promise<Result<Reply>>>();
+      inFlight.push_back(promise->get_future());
+      callbacks.push_back([promise](Result<Reply> r) { promise->set_value(std::move(r)); });
+      bytes += encodeReaddir(0, handle);
+    }
+    Status st = client_->submitPackets(std::move(bytes), std::move(callbacks));
+    if (!st) inFlight.clear();
+    return st;
+  };
   std::vector<NameEntry> out;
-  Status result;
-  for (;;) {
-    Result<Reply> r = client_->call([&](uint32_t id) { return encodeReaddir(id, handle); });
+  Status result = issue(kReaddirWindow);
+  while (result && !inFlight.empty()) {
+    Result<Reply> r = inFlight.front().get();
+    inFlight.pop_front();
     if (r && r.value().type == PacketType::Status && r.value().status == StatusCode::Eof) break;
     r = expect(std::move(r), PacketType::Name);
     if (!r) {
@@ -144,8 +229,9 @@ Result<std::vector<NameEntry>> SFTPSession::readDir(const std::string& path) {
       break;
     }
     for (auto& n : r.value().names) out.push_back(std::move(n));
+    result = issue(1);
   }
-  (void)closeHandle(handle);
+  closeHandleAsync(handle);
   if (!result) return std::move(result).takeError();
   return out;
 }
@@ -175,16 +261,23 @@ Result<std::vector<FileEntry>> SFTPSession::ListDir(const std::string& path) {
 }
 
 Result<std::string> SFTPSession::ReadFile(const std::string& path) {
-  Result<Attrs> a = stat(path);
-  if (!a) return wrapError("stat " + path, a.error());
-  const uint64_t size = a.value().size;
-  if (size > static_cast<uint64_t>(kMaxReadFileSize)) return Error{"FILE_TOO_LARGE:" + std::to_string(size)};
-  Result<std::string> h = open(path, open_flag::kRead);
+  // STAT and OPEN go out together: one round trip for both.
+  std::vector<Result<Reply>> r =
+      callAll(*client_, {encodeStat(0, path), encodeOpen(0, path, open_flag::kRead, Attrs{})});
+  Result<Reply> a = expect(std::move(r[0]), PacketType::Attrs);
+  Result<Reply> h = expect(std::move(r[1]), PacketType::Handle);
+  if (!a || a.value().attrs.size > static_cast<uint64_t>(kMaxReadFileSize)) {
+    if (h) closeHandleAsync(h.value().handle);
+    if (!a) return wrapError("stat " + path, a.error());
+    return Error{"FILE_TOO_LARGE:" + std::to_string(a.value().attrs.size)};
+  }
   if (!h) return wrapError("open " + path, h.error());
+  const uint64_t size = a.value().attrs.size;
+  const std::string handle = std::move(h.value().handle);
   std::string out;
   out.reserve(size);
   bool tooLarge = false;
-  Status st = detail::pipelinedRead(*client_, h.value(), size, kChunkSize, kTransferWindow,
+  Status st = detail::pipelinedRead(*client_, handle, size, readSize_, readWindow_,
                                     [&](std::string_view data) -> Status {
                                       // The file grew past the limit while we read it.
                                       if (out.size() + data.size() > static_cast<uint64_t>(kMaxReadFileSize)) {
@@ -194,7 +287,7 @@ Result<std::string> SFTPSession::ReadFile(const std::string& path) {
                                       out.append(data);
                                       return {};
                                     });
-  (void)closeHandle(h.value());
+  closeHandleAsync(handle);
   if (!st) {
     if (tooLarge) return std::move(st).takeError();
     return wrapError("read " + path, st.error());
@@ -207,17 +300,15 @@ Status SFTPSession::WriteFile(const std::string& path, const std::string& conten
   Result<std::string> h = open(path, open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
   if (!h) return wrapError("open for write " + path, h.error());
   std::size_t pos = 0;
-  Status st = detail::pipelinedWrite(
-      *client_, h.value(), kChunkSize, kTransferWindow,
-      [&](std::string& buf) -> Status {
-        std::size_t n = std::min<std::size_t>(kChunkSize, content.size() - pos);
-        buf.assign(content, pos, n);
+  return detail::pipelinedWrite(
+      *client_, h.value(), writeSize_, writeWindow_,
+      [&](char* dst, std::size_t max) -> Result<std::size_t> {
+        const std::size_t n = std::min(max, content.size() - pos);
+        content.copy(dst, n, pos);
         pos += n;
-        return {};
+        return n;
       },
-      nullptr);
-  (void)closeHandle(h.value());
-  return st;
+      nullptr, true);
 }
 
 Status SFTPSession::MkDir(const std::string& path) {
@@ -260,40 +351,31 @@ Status SFTPSession::Upload(const std::string& localPath, const std::string& remo
   const int64_t total = st.st_size;
   Result<std::string> h = open(remotePath, open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
   if (!h) return wrapError("open remote file", h.error());
-  int64_t count = 0;
+  detail::ChunkProgress progress(onProgress, total, kChunkSize);
   Status copied = detail::pipelinedWrite(
-      *client_, h.value(), kChunkSize, kTransferWindow,
-      [&](std::string& buf) -> Status {
-        buf.resize(kChunkSize);
-        for (;;) {
-          ssize_t n = ::read(local.fd(), buf.data(), buf.size());
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) {
-            buf.clear();
-            return systemError("read", localPath, errno);
-          }
-          buf.resize(static_cast<std::size_t>(n));
-          return {};
-        }
-      },
-      [&](std::size_t n) {
-        count += static_cast<int64_t>(n);
-        if (onProgress) onProgress(count, total);
-      });
-  (void)closeHandle(h.value());
+      *client_, h.value(), writeSize_, writeWindow_,
+      [&](char* dst, std::size_t max) { return readFull(local.fd(), dst, max, localPath); },
+      [&](std::size_t n) { progress.add(static_cast<int64_t>(n)); }, true);
+  if (copied) progress.finish();
   return copied;
 }
 
 Status SFTPSession::Download(const std::string& remotePath, const std::string& localPath,
                              const OnProgress& onProgress) {
-  Result<std::string> h = open(remotePath, open_flag::kRead);
+  // OPEN and STAT go out together: one round trip for both.
+  std::vector<Result<Reply>> r =
+      callAll(*client_, {encodeOpen(0, remotePath, open_flag::kRead, Attrs{}), encodeStat(0, remotePath)});
+  Result<Reply> h = expect(std::move(r[0]), PacketType::Handle);
   if (!h) return wrapError("open remote file", h.error());
-  const std::string handle = std::move(h).value();
-  Result<Reply> a =
-      expect(client_->call([&](uint32_t id) { return encodeFstat(id, handle); }), PacketType::Attrs);
+  const std::string handle = std::move(h.value().handle);
+  Result<Reply> a = expect(std::move(r[1]), PacketType::Attrs);
   if (!a) {
-    (void)closeHandle(handle);
-    return std::move(a).takeError();
+    // The path may have changed between the two: the open file decides.
+    a = expect(client_->call([&](uint32_t id) { return encodeFstat(id, handle); }), PacketType::Attrs);
+    if (!a) {
+      closeHandleAsync(handle);
+      return std::move(a).takeError();
+    }
   }
   const int64_t total = static_cast<int64_t>(a.value().attrs.size);
   Status copied;
@@ -305,18 +387,20 @@ Status SFTPSession::Download(const std::string& remotePath, const std::string& l
       if (local.fd() < 0) {
         copied = wrapError("create local file", systemError("open", localPath, errno).text);
       } else {
-        int64_t count = 0;
-        copied = detail::pipelinedRead(*client_, handle, static_cast<uint64_t>(total), kChunkSize, kTransferWindow,
+        detail::ChunkProgress progress(onProgress, total, kChunkSize);
+        copied = detail::pipelinedRead(*client_, handle, static_cast<uint64_t>(total), readSize_, readWindow_,
                                        [&](std::string_view data) -> Status {
                                          if (Status st = writeAll(local.fd(), data, localPath); !st) return st;
-                                         count += static_cast<int64_t>(data.size());
-                                         if (onProgress) onProgress(count, total);
+                                         progress.add(static_cast<int64_t>(data.size()));
                                          return {};
                                        });
+        if (copied) progress.finish();
       }
     }
   }
-  (void)closeHandle(handle);
+  // Nothing depends on the answer; the server handles it before any later
+  // request on this session.
+  closeHandleAsync(handle);
   return copied;
 }
 

@@ -16,13 +16,33 @@
 
 namespace kelvor::sftp {
 
-// Transfers move data in chunks of this size; ReadFile and WriteFile too.
+// Progress comes in chunks of this size (one call per chunk, in order), and
+// it is the size of every read and write request when the server does not
+// announce its limits.
 inline constexpr uint32_t kChunkSize = 32 * 1024;
 
-// Read or write requests one transfer keeps in flight. Memory per transfer is
-// at most this many chunks; 64 x 32 KiB = 2 MiB covers the bandwidth-delay
+// Largest read or write request, used when the server's limits
+// (limits@openssh.com) allow it: a whole number of chunks. Fewer, larger
+// requests mean fewer packets and wake-ups on both sides; OpenSSH's server
+// allows 255 KiB, so requests to it are 224 KiB.
+inline constexpr uint32_t kMaxRequestSize = 256 * 1024;
+
+// Bytes a download keeps in flight, and at most this many requests. Memory
+// per transfer stays near this bound; 4 MiB covers the bandwidth-delay
 // product of a fast link while keeping the channel fair to other users.
+inline constexpr std::size_t kTransferWindowBytes = 4 * 1024 * 1024;
 inline constexpr std::size_t kTransferWindow = 64;
+
+// Bytes an upload keeps in flight. Whatever the server has not yet taken
+// (its SSH window is 2 MiB with OpenSSH) waits in our own queues, ahead of
+// every other channel's bytes, keystrokes included: 1 MiB keeps that queue
+// short and measured fastest on loopback (bench/sftp_ssh.sh), at the cost of
+// 1 MiB per round trip on a long link.
+inline constexpr std::size_t kUploadWindowBytes = 1024 * 1024;
+
+// READDIR requests a listing keeps in flight on its handle (the server
+// answers them in order, so the entries still arrive in its order).
+inline constexpr std::size_t kReaddirWindow = 4;
 
 // ReadFile refuses anything larger (the editor's limit).
 inline constexpr int64_t kMaxReadFileSize = 1024 * 1024;
@@ -57,6 +77,15 @@ struct ChownOpts {
 // "failed to open SFTP session: %w".
 using ChannelOpener = std::function<Result<std::shared_ptr<ByteChannel>>(std::shared_ptr<Client> client)>;
 
+// The request size for a server limit on the data (0: none) and on the whole
+// packet (0: none), given the packet's bytes besides the data: the largest
+// whole number of chunks up to kMaxRequestSize within both, or the limit
+// itself when that is less than a chunk.
+uint32_t requestSizeFor(uint64_t dataLimit, uint64_t packetLimit, uint64_t overhead);
+// Requests in flight for that request size: `bytes` worth, between 1 and
+// kTransferWindow.
+std::size_t windowFor(uint32_t requestSize, std::size_t bytes = kTransferWindowBytes);
+
 class SFTPSession;
 
 // Starts an SFTP session on a transport made by `open`. Blocking (one round trip).
@@ -77,7 +106,8 @@ class SFTPSession {
   // Closes the client; running and later operations fail. Idempotent.
   void Close();
 
-  // Entries in server order, "." and ".." left out. Error: "listdir %s: %w".
+  // Entries in server order, "." and ".." left out; kReaddirWindow READDIRs
+  // in flight. Error: "listdir %s: %w".
   Result<std::vector<FileEntry>> ListDir(const std::string& path);
 
   // The whole file (at most kMaxReadFileSize bytes), which must be UTF-8 text.
@@ -98,11 +128,18 @@ class SFTPSession {
   // One rename request; an existing target is the server's decision.
   Status Rename(const std::string& oldPath, const std::string& newPath);
 
-  // Copies a local file to the server. Errors: "open local file: %w",
-  // "open remote file: %w", else the copy's error. A partial file stays.
+  // Copies a local file to the server: OPEN, then writes of
+  // writeRequestSize() bytes, writeWindow() in flight, with CLOSE right
+  // behind the last one (it returns once CLOSE is answered; its status is not
+  // reported). Progress: one call per kChunkSize chunk whatever the request
+  // size. Errors: "open local file: %w", "open remote file: %w", else the
+  // copy's error. A partial file stays.
   Status Upload(const std::string& localPath, const std::string& remotePath, const OnProgress& onProgress);
 
-  // Copies a remote file here, creating missing local folders (0755).
+  // Copies a remote file here, creating missing local folders (0755): OPEN
+  // and STAT in one round trip, reads of readRequestSize() bytes,
+  // readWindow() in flight, the one at the expected end among them; CLOSE is
+  // sent without waiting. Progress as Upload.
   // Errors: "open remote file: %w", "create local file: %w", else the copy's.
   Status Download(const std::string& remotePath, const std::string& localPath, const OnProgress& onProgress);
 
@@ -120,17 +157,31 @@ class SFTPSession {
   // The underlying client (for tests and diagnostics).
   Client& client() { return *client_; }
 
+  // Request sizes and requests in flight of transfers on this session.
+  uint32_t readRequestSize() const { return readSize_; }
+  uint32_t writeRequestSize() const { return writeSize_; }
+  std::size_t readWindow() const { return readWindow_; }
+  std::size_t writeWindow() const { return writeWindow_; }
+
  private:
   Result<Attrs> stat(const std::string& path);
   Result<Attrs> lstat(const std::string& path);
   Result<std::string> open(const std::string& path, uint32_t pflags);
-  Status closeHandle(const std::string& handle);
   Result<std::vector<NameEntry>> readDir(const std::string& path);
   Status setPermissions(const std::string& path, uint32_t mode);
   Status simple(const Client::Encoder& encode);
+  // Asks for the server's limits when it announces them and sizes transfers.
+  void learnLimits();
+  // Sends CLOSE without waiting for the answer.
+  void closeHandleAsync(const std::string& handle);
 
   std::shared_ptr<Client> client_;
+  uint32_t readSize_ = kChunkSize;
+  uint32_t writeSize_ = kChunkSize;
+  std::size_t readWindow_ = windowFor(kChunkSize);
+  std::size_t writeWindow_ = windowFor(kChunkSize, kUploadWindowBytes);
 };
+
 
 // "%d:%d", "%d", ":%d" or "" for the ids that are not negative.
 std::string buildChownTarget(int64_t uid, int64_t gid);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace kelvor::sftp::detail {
 namespace {
@@ -18,6 +19,7 @@ struct Slot {
   bool done = false;
   bool eof = false;
   bool failed = false;
+  bool isClose = false;  // pipelinedWrite's CLOSE behind the last write
   std::string data;
   std::string error;
 };
@@ -77,24 +79,58 @@ void waitDone(Shared& sh, const Slot& slot) {
   sh.awaited = nullptr;
 }
 
+bool isDone(Shared& sh, const Slot& slot) {
+  std::lock_guard<std::mutex> lk(sh.mu);
+  return slot.done;
+}
+
+// Requests collected for one write to the transport.
+class Batch {
+ public:
+  Batch(Client& client, std::shared_ptr<Shared> sh, bool expectData)
+      : client_(client), sh_(std::move(sh)), expectData_(expectData) {}
+
+  std::string& bytes() { return bytes_; }
+  std::size_t count() const { return slots_.size(); }
+  // The packet for `slot` has just been appended to bytes().
+  void added(SlotPtr slot) {
+    callbacks_.push_back(
+        [sh = sh_, slot, expect = expectData_](Result<Reply> r) { complete(sh, slot, std::move(r), expect); });
+    slots_.push_back(std::move(slot));
+  }
+  // Sends what was collected; on success the slots join `queue` in order.
+  Status send(std::deque<SlotPtr>& queue) {
+    if (slots_.empty()) return {};
+    Status st = client_.submitPackets(std::move(bytes_), std::move(callbacks_));
+    bytes_.clear();
+    callbacks_.clear();
+    if (st) {
+      for (auto& s : slots_) queue.push_back(std::move(s));
+    }
+    slots_.clear();
+    return st;
+  }
+
+ private:
+  Client& client_;
+  std::shared_ptr<Shared> sh_;
+  bool expectData_;
+  std::string bytes_;
+  std::vector<Client::Callback> callbacks_;
+  std::vector<SlotPtr> slots_;
+};
+
 }  // namespace
 
 Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHint, uint32_t chunk,
                      std::size_t window, const std::function<Status(std::string_view data)>& sink) {
   auto sh = std::make_shared<Shared>();
   std::deque<SlotPtr> queue;
+  Batch batch(client, sh, true);
   uint64_t next = 0;
+  bool probing = false;  // a read at or past sizeHint is in flight
   if (window == 0) window = 1;
-
-  auto issue = [&](uint64_t offset, uint32_t length, bool front) -> Status {
-    auto slot = std::make_shared<Slot>(offset, length);
-    Status st = client.submit([&](uint32_t id) { return encodeRead(id, handle, offset, length); },
-                              [sh, slot](Result<Reply> r) { complete(sh, slot, std::move(r), true); });
-    if (!st) return st;
-    if (front) queue.push_front(std::move(slot));
-    else queue.push_back(std::move(slot));
-    return {};
-  };
+  if (chunk == 0) chunk = 1;
 
   for (;;) {
     bool eofSeen = false;
@@ -102,61 +138,133 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
       std::lock_guard<std::mutex> lk(sh->mu);
       eofSeen = sh->eofSeen;
     }
-    // Past the expected size, one read at a time finds out whether the file grew.
-    while (!eofSeen && queue.size() < window && (next < sizeHint || queue.empty())) {
-      if (Status st = issue(next, chunk, false); !st) return st;
-      next += chunk;
+    // Up to the expected size in full; past it, one read at a time finds out
+    // whether the file grew.
+    while (!eofSeen && queue.size() + batch.count() < window && (next < sizeHint || !probing)) {
+      uint32_t length = chunk;
+      if (next < sizeHint && sizeHint - next < chunk) length = static_cast<uint32_t>(sizeHint - next);
+      if (next >= sizeHint) probing = true;
+      batch.bytes() += encodeRead(0, handle, next, length);
+      batch.added(std::make_shared<Slot>(next, length));
+      next += length;
+      if (batch.bytes().size() >= kBatchBytes) {
+        if (Status st = batch.send(queue); !st) return st;
+      }
     }
+    if (Status st = batch.send(queue); !st) return st;
     if (queue.empty()) return {};
-    SlotPtr slot = queue.front();
-    waitDone(*sh, *slot);
-    queue.pop_front();
-    // The slot is complete; its fields are no longer written by anyone.
-    if (slot->failed) return Error{slot->error};
-    if (slot->eof) return {};
-    if (Status st = sink(slot->data); !st) return st;
-    const uint64_t got = slot->data.size();
-    if (slot->offset >= sizeHint) sizeHint = std::numeric_limits<uint64_t>::max();  // the file grew
-    if (got < slot->length) {
-      // A short read that is not end of file: ask again for the rest before
-      // anything after it is passed on.
-      if (Status st = issue(slot->offset + got, static_cast<uint32_t>(slot->length - got), true); !st) return st;
+    waitDone(*sh, *queue.front());
+    // Everything already answered in order, then refill in one batch.
+    while (!queue.empty() && isDone(*sh, *queue.front())) {
+      SlotPtr slot = std::move(queue.front());
+      queue.pop_front();
+      // The slot is complete; its fields are no longer written by anyone.
+      if (slot->failed) return Error{slot->error};
+      if (slot->eof) return {};
+      if (Status st = sink(slot->data); !st) return st;
+      const uint64_t got = slot->data.size();
+      if (slot->offset >= sizeHint) {
+        sizeHint = std::numeric_limits<uint64_t>::max();  // the file grew
+        probing = false;
+      }
+      if (got < slot->length) {
+        // A short read that is not end of file: ask again for the rest before
+        // anything after it is passed on.
+        auto rest = std::make_shared<Slot>(slot->offset + got, static_cast<uint32_t>(slot->length - got));
+        Status st = client.submit(
+            [&](uint32_t id) { return encodeRead(id, handle, rest->offset, rest->length); },
+            [sh, rest](Result<Reply> r) { complete(sh, rest, std::move(r), true); });
+        if (!st) return st;
+        queue.push_front(std::move(rest));
+        break;
+      }
     }
   }
 }
 
 Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk, std::size_t window,
-                      const ChunkSource& source, const std::function<void(std::size_t n)>& acked) {
+                      const ChunkSource& source, const std::function<void(std::size_t n)>& acked,
+                      bool closeAtEnd) {
   auto sh = std::make_shared<Shared>();
   std::deque<SlotPtr> queue;
+  Batch batch(client, sh, false);
   uint64_t offset = 0;
   bool sourceDone = false;
-  std::string buf;
-  buf.reserve(chunk);
+  bool closeSent = false;
   if (window == 0) window = 1;
+  if (chunk == 0) chunk = 1;
+  const std::size_t header = writeHeaderSize(handle);
+
+  // After a failure the handle is still closed, without waiting.
+  auto failed = [&](Status st) -> Status {
+    if (closeAtEnd && !closeSent) {
+      (void)client.submit([&](uint32_t id) { return encodeClose(id, handle); }, [](Result<Reply>) {});
+    }
+    return st;
+  };
 
   for (;;) {
-    while (!sourceDone && queue.size() < window) {
-      buf.clear();
-      if (Status st = source(buf); !st) return st;
-      if (buf.empty()) {
+    while (!sourceDone && queue.size() + batch.count() < window) {
+      std::string& bytes = batch.bytes();
+      if (bytes.empty()) bytes.reserve(kBatchBytes + header + chunk);  // never copied while it grows
+      const std::size_t at = bytes.size();
+      bytes.resize(at + header + chunk);
+      Result<std::size_t> n = source(bytes.data() + at + header, chunk);
+      if (!n) return failed(std::move(n).takeError());
+      const std::size_t got = std::min<std::size_t>(n.value(), chunk);
+      if (got == 0) {
+        bytes.resize(at);
         sourceDone = true;
+        if (closeAtEnd) {
+          bytes += encodeClose(0, handle);
+          auto slot = std::make_shared<Slot>(offset, 0);
+          slot->isClose = true;
+          batch.added(std::move(slot));
+          closeSent = true;
+        }
         break;
       }
-      auto slot = std::make_shared<Slot>(offset, static_cast<uint32_t>(buf.size()));
-      const uint64_t at = offset;
-      Status st = client.submit([&](uint32_t id) { return encodeWrite(id, handle, at, buf); },
-                                [sh, slot](Result<Reply> r) { complete(sh, slot, std::move(r), false); });
-      if (!st) return st;
-      offset += buf.size();
-      queue.push_back(std::move(slot));
+      bytes.resize(at + header + got);
+      putWriteHeader(bytes.data() + at, 0, handle, offset, static_cast<uint32_t>(got));
+      batch.added(std::make_shared<Slot>(offset, static_cast<uint32_t>(got)));
+      offset += got;
+      if (bytes.size() >= kBatchBytes) {
+        if (Status st = batch.send(queue); !st) return failed(std::move(st));
+      }
+    }
+    if (Status st = batch.send(queue); !st) {
+      closeSent = false;  // it never went out
+      return failed(std::move(st));
     }
     if (queue.empty()) return {};
-    SlotPtr slot = queue.front();
-    waitDone(*sh, *slot);
-    queue.pop_front();
-    if (slot->failed) return Error{slot->error};
-    if (acked) acked(slot->length);
+    waitDone(*sh, *queue.front());
+    while (!queue.empty() && isDone(*sh, *queue.front())) {
+      SlotPtr slot = std::move(queue.front());
+      queue.pop_front();
+      if (slot->isClose) return {};  // its answer is not the copy's
+      if (slot->failed) return failed(Error{slot->error});
+      if (acked) acked(slot->length);
+    }
+  }
+}
+
+void ChunkProgress::add(int64_t n) {
+  count_ += n;
+  if (!fn_) return;
+  while (count_ - reported_ >= chunk_) {
+    reported_ += chunk_;
+    fn_(reported_, total_);
+  }
+  if (count_ >= total_ && reported_ < count_) {
+    reported_ = count_;
+    fn_(reported_, total_);
+  }
+}
+
+void ChunkProgress::finish() {
+  if (fn_ && reported_ < count_) {
+    reported_ = count_;
+    fn_(reported_, total_);
   }
 }
 

@@ -100,9 +100,9 @@ class ReorderingFileServer {
       }
       default:
         peer.send(encodeStatus(id, StatusCode::Ok, ""));
-        return;
+        break;
     }
-    if (held_.size() == peer.clientInFlight()) {
+    if (!held_.empty() && held_.size() == peer.clientInFlight()) {
       if (held_.size() > 1) reordered_++;
       for (auto it = held_.rbegin(); it != held_.rend(); ++it) peer.send(*it);
       held_.clear();

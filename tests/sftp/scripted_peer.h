@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sftp/client.h"
 #include "sftp/packet.h"
@@ -78,29 +79,52 @@ class ScriptedPeer : public ByteChannel {
     return closed_;
   }
 
+  // Transport writes and requests (after INIT) received so far.
+  int writes() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return writes_;
+  }
+  int requests() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return requests_;
+  }
+
+  // Extensions announced in VERSION; set before the client starts.
+  void announce(std::vector<ExtensionPair> extensions) { extensions_ = std::move(extensions); }
+
  private:
   void run() {
     for (;;) {
-      std::string packet;
+      std::string bytes;
       {
         std::unique_lock<std::mutex> lk(mu_);
         cv_.wait(lk, [&] { return stopping_ || !queue_.empty(); });
         if (queue_.empty()) return;
-        packet = std::move(queue_.front());
+        bytes = std::move(queue_.front());
         queue_.pop_front();
+        writes_++;
       }
-      Request req;
-      req.body = packet.substr(4);
-      PacketReader r(req.body);
-      uint8_t type = 0;
-      r.u8(type);
-      req.type = static_cast<PacketType>(type);
-      if (req.type == PacketType::Init) {
-        if (version_ != 0) send(encodeVersion(version_, {}));
-        continue;
+      // One write may carry several requests (the client batches them).
+      std::vector<std::string> bodies;
+      (void)frames_.feed(bytes, [&](std::string_view body) { bodies.emplace_back(body); });
+      for (std::string& body : bodies) {
+        Request req;
+        req.body = std::move(body);
+        PacketReader r(req.body);
+        uint8_t type = 0;
+        r.u8(type);
+        req.type = static_cast<PacketType>(type);
+        if (req.type == PacketType::Init) {
+          if (version_ != 0) send(encodeVersion(version_, extensions_));
+          continue;
+        }
+        r.u32(req.id);
+        {
+          std::lock_guard<std::mutex> lk(mu_);
+          requests_++;
+        }
+        handler_(*this, req);
       }
-      r.u32(req.id);
-      handler_(*this, req);
     }
   }
 
@@ -110,6 +134,10 @@ class ScriptedPeer : public ByteChannel {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::string> queue_;
+  FrameReader frames_;  // peer thread only
+  std::vector<ExtensionPair> extensions_;
+  int writes_ = 0;    // under mu_
+  int requests_ = 0;  // under mu_
   bool closed_ = false;
   bool stopping_ = false;
   std::thread thread_;

@@ -1,0 +1,478 @@
+// Batched requests, request sizes from the server's limits, progress by
+// chunk, and the round trips a transfer or a listing costs, against a
+// scripted peer that logs every request and the transport write it came in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "sftp/client.h"
+#include "sftp/scripted_peer.h"
+#include "sftp/session.h"
+#include "sftp/transfer.h"
+#include "support/temp_dir.h"
+
+namespace kelvor::sftp {
+namespace {
+
+using testing::Request;
+using testing::ScriptedPeer;
+
+struct Connected {
+  std::shared_ptr<ScriptedPeer> peer;
+  std::shared_ptr<Client> client;
+  ~Connected() {
+    if (client) client->close("test over");
+    if (peer) peer->stop();
+  }
+};
+
+Connected connect(ScriptedPeer::Handler handler, std::vector<ExtensionPair> extensions = {}) {
+  Connected c;
+  c.client = std::make_shared<Client>();
+  c.peer = std::make_shared<ScriptedPeer>(c.client, std::move(handler));
+  c.peer->announce(std::move(extensions));
+  Status st = c.client->start(c.peer, std::chrono::seconds(10));
+  EXPECT_TRUE(st.ok()) << st.error();
+  return c;
+}
+
+std::string pattern(std::size_t n, unsigned seed = 1) {
+  std::string s(n, '\0');
+  std::mt19937 rng(seed);
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+std::string readLocal(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// One request as the server saw it: its type, the transport write it came
+// in (counted from the session's first request), and for READ and WRITE the
+// offset and length.
+struct Seen {
+  PacketType type;
+  int write;
+  uint64_t offset = 0;
+  uint32_t length = 0;
+  bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* os) {
+  *os << "{type " << static_cast<int>(s.type) << ", write " << s.write << ", " << s.offset << "+" << s.length << "}";
+}
+
+// A one-file server answering in order, with knobs for the cases at hand.
+class FileServer {
+ public:
+  explicit FileServer(std::string content) : content_(std::move(content)) {}
+
+  // The size STAT and FSTAT report; the real size when not set.
+  void reportSize(uint64_t n) { reported_ = n; }
+  // WRITE answers wait until CLOSE arrives.
+  void holdWritesUntilClose() { holdWrites_ = true; }
+  void answerLimits(ServerLimits l) { limits_ = l; }
+
+  void operator()(ScriptedPeer& peer, const Request& req) {
+    PacketReader r(req.body);
+    uint8_t type;
+    uint32_t id;
+    r.u8(type);
+    r.u32(id);
+    Seen seen{req.type, peer.writes() - 1};
+    switch (req.type) {
+      case PacketType::Open:
+        peer.send(encodeHandle(id, "h"));
+        break;
+      case PacketType::Stat:
+      case PacketType::Fstat: {
+        Attrs a;
+        a.flags = attr::kSize;
+        a.size = reported_ ? *reported_ : content().size();
+        peer.send(encodeAttrsReply(id, a));
+        break;
+      }
+      case PacketType::Read: {
+        std::string handle;
+        r.str(handle);
+        r.u64(seen.offset);
+        r.u32(seen.length);
+        std::lock_guard<std::mutex> lk(mu_);
+        if (seen.offset >= content_.size()) {
+          peer.send(encodeStatus(id, StatusCode::Eof, "End of file"));
+        } else {
+          peer.send(encodeData(id, content_.substr(seen.offset, seen.length)));
+        }
+        break;
+      }
+      case PacketType::Write: {
+        std::string handle, data;
+        r.str(handle);
+        r.u64(seen.offset);
+        r.str(data);
+        seen.length = static_cast<uint32_t>(data.size());
+        {
+          std::lock_guard<std::mutex> lk(mu_);
+          if (content_.size() < seen.offset + data.size()) content_.resize(seen.offset + data.size());
+          content_.replace(seen.offset, data.size(), data);
+        }
+        if (holdWrites_) held_.push_back(encodeStatus(id, StatusCode::Ok, ""));
+        else peer.send(encodeStatus(id, StatusCode::Ok, ""));
+        break;
+      }
+      case PacketType::Close:
+        for (auto& h : held_) peer.send(h);
+        held_.clear();
+        peer.send(encodeStatus(id, StatusCode::Ok, ""));
+        break;
+      case PacketType::Extended: {
+        std::string name;
+        r.str(name);
+        if (name == kLimitsExtension && limits_) peer.send(encodeLimitsReply(id, *limits_));
+        else peer.send(encodeStatus(id, StatusCode::OpUnsupported, ""));
+        break;
+      }
+      default:
+        peer.send(encodeStatus(id, StatusCode::Ok, ""));
+    }
+    std::lock_guard<std::mutex> lk(mu_);
+    log_.push_back(seen);
+  }
+
+  std::string content() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return content_;
+  }
+  std::vector<Seen> log() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return log_;
+  }
+  void clearLog() {
+    std::lock_guard<std::mutex> lk(mu_);
+    log_.clear();
+  }
+
+ private:
+  std::mutex mu_;
+  std::string content_;          // under mu_
+  std::vector<Seen> log_;        // under mu_
+  std::optional<uint64_t> reported_;
+  bool holdWrites_ = false;
+  std::vector<std::string> held_;  // peer thread only
+  std::optional<ServerLimits> limits_;
+};
+
+// Waits until the server has logged `n` requests: it logs a request after
+// answering it, and a CLOSE sent without waiting may still be on its way.
+std::vector<Seen> logOf(FileServer& server, std::size_t n) {
+  for (int i = 0; i < 200 && server.log().size() < n; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return server.log();
+}
+
+TEST(BatchTest, SubmitPacketsStampsIdsAndSendsOneWrite) {
+  Connected c = connect([](ScriptedPeer& p, const Request& req) {
+    PacketReader r(req.body);
+    uint8_t type;
+    uint32_t id;
+    std::string path;
+    r.u8(type);
+    r.u32(id);
+    r.str(path);
+    Attrs a;
+    a.flags = attr::kSize;
+    a.size = std::stoull(path.substr(1));
+    p.send(encodeAttrsReply(id, a));
+  });
+  const int writesBefore = c.peer->writes();
+  std::vector<std::promise<uint64_t>> got(3);
+  std::vector<Client::Callback> callbacks;
+  std::string bytes;
+  for (int i = 0; i < 3; i++) {
+    bytes += encodeStat(0, "/" + std::to_string(10 + i));
+    callbacks.push_back([&got, i](Result<Reply> r) { got[i].set_value(r ? r.value().attrs.size : 0); });
+  }
+  ASSERT_TRUE(c.client->submitPackets(std::move(bytes), std::move(callbacks)).ok());
+  for (int i = 0; i < 3; i++) EXPECT_EQ(got[i].get_future().get(), 10u + i);
+  EXPECT_EQ(c.peer->writes() - writesBefore, 1);
+  EXPECT_EQ(c.client->inFlight(), 0u);
+}
+
+TEST(BatchTest, SubmitPacketsRejectsBatchesThatDoNotMatch) {
+  Connected c = connect([](ScriptedPeer&, const Request&) {});
+  const int writesBefore = c.peer->writes();
+  std::vector<Client::Callback> one(1, [](Result<Reply>) { ADD_FAILURE() << "called"; });
+  EXPECT_EQ(c.client->submitPackets(encodeStat(0, "/a") + encodeStat(0, "/b"), one).error(),
+            "malformed request batch");
+  std::string truncated = encodeStat(0, "/a");
+  truncated.pop_back();
+  EXPECT_EQ(c.client->submitPackets(truncated, one).error(), "malformed request batch");
+  EXPECT_TRUE(c.client->submitPackets("", {}).ok());
+  EXPECT_EQ(c.peer->writes(), writesBefore);
+  EXPECT_FALSE(c.client->closed());
+}
+
+TEST(BatchTest, FailedWriteAnswersEveryCallbackAndClosesTheClient) {
+  Connected c = connect([](ScriptedPeer&, const Request&) {});
+  c.peer->close();  // the transport refuses further writes
+  std::vector<std::promise<std::string>> got(2);
+  std::vector<Client::Callback> callbacks;
+  for (int i = 0; i < 2; i++) {
+    callbacks.push_back([&got, i](Result<Reply> r) { got[i].set_value(r ? "ok" : r.error()); });
+  }
+  EXPECT_TRUE(c.client->submitPackets(encodeStat(0, "/a") + encodeStat(0, "/b"), std::move(callbacks)).ok());
+  for (auto& g : got) EXPECT_EQ(g.get_future().get(), "connection lost: channel closed");
+  EXPECT_TRUE(c.client->closed());
+}
+
+TEST(TransferSizeTest, RequestSizesFollowTheServersLimits) {
+  EXPECT_EQ(requestSizeFor(0, 0, 9), kMaxRequestSize);
+  EXPECT_EQ(requestSizeFor(261120, 262144, 9), 229376u);     // OpenSSH: 224 KiB
+  EXPECT_EQ(requestSizeFor(261120, 262144, 277), 229376u);
+  EXPECT_EQ(requestSizeFor(100000, 0, 9), 98304u);           // whole chunks
+  EXPECT_EQ(requestSizeFor(0, 70000, 277), 65536u);          // the packet limit counts the header
+  EXPECT_EQ(requestSizeFor(20000, 0, 9), 20000u);            // below a chunk: the limit itself
+  EXPECT_EQ(requestSizeFor(1u << 30, 1u << 30, 9), kMaxRequestSize);
+  EXPECT_EQ(windowFor(229376), 18u);
+  EXPECT_EQ(windowFor(kMaxRequestSize), 16u);
+  EXPECT_EQ(windowFor(kChunkSize), kTransferWindow);
+  EXPECT_EQ(windowFor(1), kTransferWindow);
+  EXPECT_EQ(windowFor(229376, kUploadWindowBytes), 4u);
+  EXPECT_EQ(windowFor(kChunkSize, kUploadWindowBytes), 32u);
+  EXPECT_EQ(windowFor(kMaxRequestSize, 100), 1u);
+}
+
+TEST(TransferSizeTest, NoLimitsAnnouncedMeansChunkSizedRequests) {
+  auto server = std::make_shared<FileServer>("");
+  Connected c = connect([server](ScriptedPeer& p, const Request& r) { (*server)(p, r); });
+  SFTPSession session(c.client);
+  EXPECT_EQ(session.readRequestSize(), kChunkSize);
+  EXPECT_EQ(session.writeRequestSize(), kChunkSize);
+  EXPECT_EQ(session.readWindow(), kTransferWindow);
+  EXPECT_EQ(session.writeWindow(), 32u);
+  EXPECT_TRUE(server->log().empty());  // not even asked
+}
+
+// With the server's limits, requests are 224 KiB, and progress still comes
+// once per 32 KiB chunk in both directions.
+TEST(TransferSizeTest, LargeRequestsReportProgressPerChunk) {
+  const std::string content = pattern(1'000'000);
+  auto server = std::make_shared<FileServer>(content);
+  server->answerLimits({262144, 261120, 261120, 100});
+  Connected c = connect([server](ScriptedPeer& p, const Request& r) { (*server)(p, r); },
+                        {{std::string(kLimitsExtension), "1"}});
+  SFTPSession session(c.client);
+  ASSERT_EQ(session.readRequestSize(), 229376u);
+  ASSERT_EQ(session.writeRequestSize(), 229376u);
+  EXPECT_EQ(session.readWindow(), 18u);
+  EXPECT_EQ(session.writeWindow(), 4u);
+  kelvor::testing::TempDir tmp;
+
+  std::vector<int64_t> expected;
+  for (int64_t k = kChunkSize; k < 1'000'000; k += kChunkSize) expected.push_back(k);
+  expected.push_back(1'000'000);
+
+  std::vector<int64_t> down;
+  ASSERT_TRUE(session.Download("/f", tmp.sub("out"), [&](int64_t d, int64_t t) {
+    EXPECT_EQ(t, 1'000'000);
+    down.push_back(d);
+  }).ok());
+  EXPECT_EQ(readLocal(tmp.sub("out")), content);
+  EXPECT_EQ(down, expected);
+  for (const Seen& s : logOf(*server, 0)) {
+    if (s.type == PacketType::Read) {
+      EXPECT_LE(s.length, 229376u);
+    }
+  }
+
+  server->clearLog();
+  const std::string upContent = pattern(1'000'000, 2);
+  std::ofstream(tmp.sub("in"), std::ios::binary) << upContent;
+  std::vector<int64_t> up;
+  ASSERT_TRUE(session.Upload(tmp.sub("in"), "/f", [&](int64_t d, int64_t) { up.push_back(d); }).ok());
+  EXPECT_EQ(server->content(), upContent);
+  EXPECT_EQ(up, expected);
+  std::vector<uint32_t> writes;
+  for (const Seen& s : server->log()) {
+    if (s.type == PacketType::Write) writes.push_back(s.length);
+  }
+  EXPECT_EQ(writes, (std::vector<uint32_t>{229376, 229376, 229376, 229376, 1'000'000 - 4 * 229376}));
+}
+
+// A download costs three transport writes: OPEN with STAT, every READ with the
+// one at the expected end that finds end of file, and CLOSE (not waited for).
+TEST(RoundTripTest, DownloadSendsOpenWithStatAndProbesTheEndInTheSameBatch) {
+  auto server = std::make_shared<FileServer>(pattern(100'000));
+  Connected c = connect([server](ScriptedPeer& p, const Request& r) { (*server)(p, r); });
+  SFTPSession session(c.client);
+  kelvor::testing::TempDir tmp;
+  ASSERT_TRUE(session.Download("/f", tmp.sub("out"), nullptr).ok());
+  EXPECT_EQ(readLocal(tmp.sub("out")), server->content());
+  EXPECT_EQ(logOf(*server, 8), (std::vector<Seen>{{PacketType::Open, 1},
+                                                  {PacketType::Stat, 1},
+                                                  {PacketType::Read, 2, 0, 32768},
+                                                  {PacketType::Read, 2, 32768, 32768},
+                                                  {PacketType::Read, 2, 65536, 32768},
+                                                  {PacketType::Read, 2, 98304, 1696},
+                                                  {PacketType::Read, 2, 100000, 32768},
+                                                  {PacketType::Close, 3}}));
+}
+
+// CLOSE follows the last WRITE in the same transport write, before any write
+// is confirmed: a server that confirms nothing until CLOSE still completes.
+TEST(RoundTripTest, UploadSendsCloseBehindTheLastWrite) {
+  auto server = std::make_shared<FileServer>("old");
+  server->holdWritesUntilClose();
+  Connected c = connect([server](ScriptedPeer& p, const Request& r) { (*server)(p, r); });
+  SFTPSession session(c.client);
+  kelvor::testing::TempDir tmp;
+  const std::string content = pattern(100'000, 3);
+  std::ofstream(tmp.sub("in"), std::ios::binary) << content;
+  std::vector<int64_t> progress;
+  ASSERT_TRUE(session.Upload(tmp.sub("in"), "/f", [&](int64_t d, int64_t) { progress.push_back(d); }).ok());
+  EXPECT_EQ(server->content(), content);
+  EXPECT_EQ(progress, (std::vector<int64_t>{32768, 65536, 98304, 100000}));
+  EXPECT_EQ(logOf(*server, 6), (std::vector<Seen>{{PacketType::Open, 1},
+                                              {PacketType::Write, 2, 0, 32768},
+                                              {PacketType::Write, 2, 32768, 32768},
+                                              {PacketType::Write, 2, 65536, 32768},
+                                              {PacketType::Write, 2, 98304, 1696},
+                                              {PacketType::Close, 2}}));
+}
+
+TEST(RoundTripTest, DownloadFollowsAFileThatGrewOrShrank) {
+  for (uint64_t reported : {50'000u, 200'000u, 0u}) {
+    const std::string content = pattern(120'000, 4);
+    auto server = std::make_shared<FileServer>(content);
+    server->reportSize(reported);
+    Connected c = connect([server](ScriptedPeer& p, const Request& r) { (*server)(p, r); });
+    SFTPSession session(c.client);
+    kelvor::testing::TempDir tmp;
+    std::vector<int64_t> progress;
+    ASSERT_TRUE(session.Download("/f", tmp.sub("out"), [&](int64_t d, int64_t t) {
+      EXPECT_EQ(t, static_cast<int64_t>(reported));
+      progress.push_back(d);
+    }).ok()) << reported;
+    EXPECT_EQ(readLocal(tmp.sub("out")), content) << reported;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 120'000) << reported;
+    for (std::size_t i = 1; i < progress.size(); i++) EXPECT_LT(progress[i - 1], progress[i]) << reported;
+  }
+}
+
+TEST(RoundTripTest, WriteFileClosesBehindItsWrites) {
+  auto server = std::make_shared<FileServer>("");
+  server->holdWritesUntilClose();
+  Connected c = connect([server](ScriptedPeer& p, const Request& r) { (*server)(p, r); });
+  SFTPSession session(c.client);
+  ASSERT_TRUE(session.WriteFile("/f", "hello").ok());
+  EXPECT_EQ(server->content(), "hello");
+  EXPECT_EQ(logOf(*server, 3),
+            (std::vector<Seen>{{PacketType::Open, 1}, {PacketType::Write, 2, 0, 5}, {PacketType::Close, 2}}));
+}
+
+TEST(RoundTripTest, ReadFileSendsStatWithOpen) {
+  auto server = std::make_shared<FileServer>("text");
+  Connected c = connect([server](ScriptedPeer& p, const Request& r) { (*server)(p, r); });
+  SFTPSession session(c.client);
+  Result<std::string> text = session.ReadFile("/f");
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(text.value(), "text");
+  std::vector<Seen> log = logOf(*server, 5);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], (Seen{PacketType::Stat, 1}));
+  EXPECT_EQ(log[1], (Seen{PacketType::Open, 1}));
+}
+
+// READDIRs in flight are answered newest first; the listing keeps the
+// server's order all the same.
+TEST(ListingTest, PipelinedReaddirKeepsTheServersOrder) {
+  struct State {
+    std::vector<std::string> held;
+    std::size_t next = 0;
+    std::size_t mostHeld = 0;
+  };
+  auto st = std::make_shared<State>();
+  const std::size_t total = 100, perReply = 7;
+  Connected c = connect([st](ScriptedPeer& p, const Request& req) {
+    PacketReader r(req.body);
+    uint8_t type;
+    uint32_t id;
+    r.u8(type);
+    r.u32(id);
+    if (req.type == PacketType::Opendir) {
+      p.send(encodeHandle(id, "d"));
+      return;
+    }
+    if (req.type != PacketType::Readdir) {
+      p.send(encodeStatus(id, StatusCode::Ok, ""));
+      return;
+    }
+    if (st->next >= total) {
+      st->held.push_back(encodeStatus(id, StatusCode::Eof, ""));
+    } else {
+      std::vector<NameEntry> names;
+      for (std::size_t i = 0; i < perReply && st->next < total; i++, st->next++) {
+        NameEntry e;
+        e.filename = "f" + std::to_string(st->next);
+        e.longname = e.filename;
+        names.push_back(e);
+      }
+      st->held.push_back(encodeName(id, names));
+    }
+    st->mostHeld = std::max(st->mostHeld, st->held.size());
+    if (st->held.size() == p.clientInFlight()) {
+      for (auto it = st->held.rbegin(); it != st->held.rend(); ++it) p.send(*it);
+      st->held.clear();
+    }
+  });
+  SFTPSession session(c.client);
+  Result<std::vector<FileEntry>> list = session.ListDir("/d");
+  ASSERT_TRUE(list.ok()) << list.error();
+  ASSERT_EQ(list.value().size(), total);
+  for (std::size_t i = 0; i < total; i++) EXPECT_EQ(list.value()[i].name, "f" + std::to_string(i));
+  EXPECT_EQ(st->mostHeld, kReaddirWindow);
+}
+
+TEST(ChunkProgressTest, OneCallPerChunkWhateverThePieces) {
+  std::vector<std::pair<int64_t, int64_t>> calls;
+  std::function<void(int64_t, int64_t)> fn = [&](int64_t d, int64_t t) { calls.emplace_back(d, t); };
+  {
+    detail::ChunkProgress p(fn, 140'005, 32768);
+    for (int64_t n : {10'000, 30'000, 100'000, 5}) p.add(n);
+    p.finish();
+  }
+  EXPECT_EQ(calls, (std::vector<std::pair<int64_t, int64_t>>{
+                       {32768, 140005}, {65536, 140005}, {98304, 140005}, {131072, 140005}, {140005, 140005}}));
+  calls.clear();
+  {
+    detail::ChunkProgress p(fn, 100, 32768);  // the file shrank to 50 bytes
+    p.add(50);
+    EXPECT_TRUE(calls.empty());
+    p.finish();
+  }
+  EXPECT_EQ(calls, (std::vector<std::pair<int64_t, int64_t>>{{50, 100}}));
+  calls.clear();
+  {
+    detail::ChunkProgress p(fn, 0, 32768);  // nothing to copy: no call at all
+    p.finish();
+  }
+  EXPECT_TRUE(calls.empty());
+  std::function<void(int64_t, int64_t)> none;
+  detail::ChunkProgress quiet(none, 10, 4);
+  quiet.add(10);  // no callback: nothing happens
+  quiet.finish();
+}
+
+}  // namespace
+}  // namespace kelvor::sftp
