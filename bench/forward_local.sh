@@ -2,7 +2,7 @@
 # Builds and runs the local-forward bench: 1 GiB (or the size in MiB given)
 # pushed through one of our local forwards to a loopback sink vs the same
 # through OpenSSH's "ssh -N -L", against a throw-away sshd on loopback.
-# Needs root (the sshd fixture creates a user).
+# Target: ratio >= 0.9. Needs root (the sshd fixture creates a user).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}

@@ -1,6 +1,9 @@
 // The forward engine. Threads of one forward:
 //   * the poll thread: owns the listener (local forward) and every carried
-//     socket, all non-blocking; moves bytes both ways and ends connections;
+//     socket, all non-blocking; moves bytes both ways and ends connections.
+//     It waits on one epoll set that holds a socket only while it waits for
+//     that socket, so a wake costs what is ready rather than every
+//     connection of the forward;
 //   * one dial thread per connection being opened: the blocking channel open
 //     of a local forward, or the TCP connect of a remote forward;
 //   * the connection's I/O thread, which only runs our channel callbacks:
@@ -20,6 +23,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -264,7 +268,7 @@ struct Incoming {
 // How everyone else reaches the poll thread. Outlives the forward while a
 // channel still holds callbacks that point here.
 struct Mailbox {
-  Fd wake;     // eventfd; drained by the poll thread
+  Fd wake;     // eventfd; edge-triggered in the poll thread's epoll set, never read
   Fd stopped;  // eventfd; written once by stop() and never drained
   std::mutex mu;
   std::vector<std::uint64_t> dirty;  // connections with news for the poll thread
@@ -368,7 +372,10 @@ struct Carried {
   bool channelClosed = false;
   bool channelGone = false;  // a write failed: the channel is closing
   bool paused = false;       // not reading the socket until the channel's queue drains
-  bool hangup = false;       // the socket reported POLLHUP
+  bool hangup = false;       // the socket reported a hang-up
+  bool readable = false;     // the socket reported input not read yet
+  bool watched = false;      // the socket is in the poll thread's epoll set
+  std::uint32_t events = 0;  // with these events
 
   bool wantRead() const { return !sockEof && !channelClosed && !channelGone && !paused; }
   bool wantWrite() const { return outOff < out.size(); }
@@ -398,13 +405,28 @@ struct Forward::Impl {
   std::thread poller;
   std::once_flag once;
 
+  Fd epoll;  // the poll thread's: the mailbox, the listener and every carried socket
+
   // Poll thread only (then the destructor, after joining it).
   std::map<std::uint64_t, Carried> carried;
   std::map<std::uint64_t, Orphan> orphans;
+  std::size_t dialingCount = 0;  // carried connections still dialing
   bool acceptFailed = false;
   std::vector<char> buf;
 
+  // Epoll tags of the fixed descriptors; connections use their ids (from 1).
+  static constexpr std::uint64_t kStopTag = ~std::uint64_t{0};
+  static constexpr std::uint64_t kWakeTag = kStopTag - 1;
+  static constexpr std::uint64_t kListenTag = kStopTag - 2;
+
+  // Creates the epoll set with the mailbox and, for a local forward, the listener.
+  Status initEpoll();
   void serve();
+  // Brings the connection's epoll registration in line with what it waits for.
+  void watch(std::uint64_t id, Carried& c);
+  // Closes the connection's socket, out of the epoll set first.
+  void closeSocket(Carried& c);
+  void stopDialing(Carried& c);
   void acceptAll();
   // Start the connection's dial thread; false (and logged) when no thread
   // can be had, and the connection ends.
@@ -480,12 +502,13 @@ bool Forward::Impl::completeDial(std::uint64_t, Carried& c) {
     error = c.link->dialError;
   }
   c.dialer.join();  // it has answered; only its return is left
-  c.dialing = false;
+  stopDialing(c);
   if (!error.empty()) {
     logLine(kLogTag, std::string(local ? "handleLocal" : "handleRemote") + ": dial " + target + ": " + error);
     return false;
   }
   if (local) setNoDelay(c.sock.get());
+  c.readable = true;  // input may have arrived while the channel opened
   return pump(c);
 }
 
@@ -539,9 +562,12 @@ bool Forward::Impl::pump(Carried& c) {
     c.sockShut = true;
   }
 
-  // Socket to channel.
-  c.paused = false;
-  if (!c.sockEof && !c.channelClosed && !c.channelGone) {
+  // Socket to channel, when epoll has reported the socket readable or the
+  // channel's queue may have drained: a read that finds nothing costs a call
+  // on every wake (a one-way stream wakes us once per packet it carries).
+  if (!c.sockEof && !c.channelClosed && !c.channelGone && (c.readable || c.paused)) {
+    c.paused = false;
+    c.readable = false;  // a socket with more to read is reported again
     std::size_t slice = 0;
     while (slice < kReadSlice) {
       if (c.channel->queuedBytes() >= kChannelHighWater) {
@@ -582,7 +608,7 @@ bool Forward::Impl::pump(Carried& c) {
   // Both directions have ended: the socket is done. The channel is left to
   // the server's close, since closing it here would drop what it still has
   // queued for the server.
-  if (c.sockEof && c.sockShut) c.sock.reset();
+  if (c.sockEof && c.sockShut) closeSocket(c);
   return true;
 }
 
@@ -608,7 +634,7 @@ void Forward::Impl::endConnection(std::uint64_t id, Carried& c) {
   } else if (c.dialer.joinable()) {
     c.dialer.join();
   }
-  c.sock.reset();
+  closeSocket(c);
   if (c.channel) c.channel->close();
   c.channel.reset();
 }
@@ -623,7 +649,7 @@ void Forward::Impl::abandonDial(std::uint64_t id, Carried& c) {
     if (c.link->channel) c.channel = std::move(c.link->channel);
     c.link->socket.reset();
   }
-  c.dialing = false;
+  stopDialing(c);
   if (done) {
     c.dialer.join();
   } else {
@@ -652,7 +678,10 @@ void Forward::Impl::acceptAll() {
     Carried c;
     c.link = std::make_shared<Link>();
     c.sock = Fd(fd);
-    if (startLocalDial(id, c, originHost, originPort)) carried.emplace(id, std::move(c));
+    if (startLocalDial(id, c, originHost, originPort)) {
+      carried.emplace(id, std::move(c));
+      ++dialingCount;
+    }
   }
 }
 
@@ -668,54 +697,110 @@ void Forward::Impl::stopAll() {
   carried.clear();
 }
 
+Status Forward::Impl::initEpoll() {
+  epoll = Fd(::epoll_create1(EPOLL_CLOEXEC));
+  if (!epoll.valid()) return Error{"epoll: " + sysText(errno)};
+  auto add = [&](int fd, std::uint64_t tag, std::uint32_t events = EPOLLIN) -> Status {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = tag;
+    if (::epoll_ctl(epoll.get(), EPOLL_CTL_ADD, fd, &ev) != 0) return Error{"epoll: " + sysText(errno)};
+    return {};
+  };
+  if (auto st = add(mb->stopped.get(), kStopTag); !st.ok()) return st;
+  // Edge-triggered: every write to the wake counter reports once, so it is
+  // never read back (one call less per wake; it cannot fill up in practice).
+  if (auto st = add(mb->wake.get(), kWakeTag, EPOLLIN | EPOLLET); !st.ok()) return st;
+  if (local) return add(listener.get(), kListenTag);
+  return {};
+}
+
+void Forward::Impl::watch(std::uint64_t id, Carried& c) {
+  std::uint32_t want = 0;
+  bool on = false;
+  if (!c.dialing && c.sock.valid()) {
+    want = (c.wantRead() ? EPOLLIN : 0u) | (c.wantWrite() ? EPOLLOUT : 0u);
+    // After a hang-up epoll reports it at once: watch the socket only while
+    // there is something to do with it (a wake brings the next change).
+    on = want != 0 || !c.hangup;
+  }
+  if (!on) {
+    if (c.watched) (void)::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, c.sock.get(), nullptr);
+    c.watched = false;
+    return;
+  }
+  if (c.watched && want == c.events) return;
+  epoll_event ev{};
+  ev.events = want;
+  ev.data.u64 = id;
+  if (::epoll_ctl(epoll.get(), c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.sock.get(), &ev) != 0) {
+    // Cannot happen with a valid socket; the connection then waits for its
+    // channel's news only.
+    logLine(kLogTag, std::string(loopName()) + ": epoll: " + sysText(errno));
+    return;
+  }
+  c.watched = true;
+  c.events = want;
+}
+
+void Forward::Impl::closeSocket(Carried& c) {
+  if (c.watched && c.sock.valid()) (void)::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, c.sock.get(), nullptr);
+  c.watched = false;
+  c.sock.reset();
+}
+
+void Forward::Impl::stopDialing(Carried& c) {
+  if (!c.dialing) return;
+  c.dialing = false;
+  --dialingCount;
+}
+
 void Forward::Impl::serve() {
-  std::vector<pollfd> fds;
-  std::vector<std::uint64_t> ids;  // ids[i] belongs to fds[i + kFixed]
-  constexpr std::size_t kFixed = 3;
+  constexpr int kMaxEvents = 256;
+  epoll_event events[kMaxEvents];
+  std::vector<std::uint64_t> work;
+  std::vector<std::uint64_t> dirty;
+  std::vector<Incoming> incoming;
   for (;;) {
-    fds.clear();
-    ids.clear();
-    fds.push_back({mb->stopped.get(), POLLIN, 0});
-    fds.push_back({mb->wake.get(), POLLIN, 0});
-    fds.push_back({local && !acceptFailed ? listener.get() : -1, POLLIN, 0});
-    std::optional<Clock::time_point> deadline;
-    for (auto& [id, c] : carried) {
-      if (c.dialing) {
-        if (local && (!deadline || c.dialDeadline < *deadline)) deadline = c.dialDeadline;
-        continue;
-      }
-      if (!c.sock.valid()) continue;  // waiting for the server's close only
-      short events = static_cast<short>((c.wantRead() ? POLLIN : 0) | (c.wantWrite() ? POLLOUT : 0));
-      // After a hang-up poll reports it at once: watch the socket only while
-      // there is something to do with it (a wake brings the next change).
-      if (events == 0 && c.hangup) continue;
-      fds.push_back({c.sock.get(), events, 0});
-      ids.push_back(id);
-    }
     int timeout = -1;
-    if (deadline) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-      timeout = static_cast<int>(std::max<long long>(0, left + 1));
+    if (local && dialingCount > 0) {
+      std::optional<Clock::time_point> deadline;
+      for (auto& [id, c] : carried)
+        if (c.dialing && (!deadline || c.dialDeadline < *deadline)) deadline = c.dialDeadline;
+      if (deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        timeout = static_cast<int>(std::max<long long>(0, left + 1));
+      }
     }
-    int n = ::poll(fds.data(), fds.size(), timeout);
+    int n = ::epoll_wait(epoll.get(), events, kMaxEvents, timeout);
     if (n < 0 && errno != EINTR) {
-      // Cannot happen with valid descriptors; end as an accept failure would.
+      // Cannot happen with a valid epoll set; end as an accept failure would.
       logLine(kLogTag, std::string(loopName()) + ": accept error: " + sysText(errno));
       stopAll();
       return;
     }
-    if (n > 0 && fds[0].revents != 0) {
-      logLine(kLogTag, std::string(loopName()) + ": stopped");
-      stopAll();
-      return;
+    bool woken = false;
+    bool acceptable = false;
+    work.clear();
+    for (int i = 0; i < n; ++i) {
+      std::uint64_t tag = events[i].data.u64;
+      if (tag == kStopTag) {
+        logLine(kLogTag, std::string(loopName()) + ": stopped");
+        stopAll();
+        return;
+      }
+      if (tag == kWakeTag) {
+        woken = true;
+      } else if (tag == kListenTag) {
+        acceptable = true;
+      } else {
+        work.push_back(tag);
+      }
     }
 
-    std::vector<std::uint64_t> dirty;
-    std::vector<Incoming> incoming;
-    if (n > 0 && fds[1].revents != 0) {
-      std::uint64_t count;
-      while (::read(mb->wake.get(), &count, sizeof count) < 0 && errno == EINTR) {
-      }
+    dirty.clear();
+    incoming.clear();
+    if (woken) {
       std::lock_guard<std::mutex> lock(mb->mu);
       dirty.swap(mb->dirty);
       incoming.swap(mb->incoming);
@@ -726,25 +811,29 @@ void Forward::Impl::serve() {
       c.channel = std::move(in.channel);
       if (startRemoteDial(in.id, c)) {
         carried.emplace(in.id, std::move(c));
+        ++dialingCount;
       } else {
         c.channel->close();
       }
     }
 
-    // Each connection with news or socket events gets one pass.
-    std::vector<std::uint64_t> work = std::move(dirty);
-    for (std::size_t i = 0; n > 0 && i < ids.size(); ++i) {
-      const pollfd& p = fds[i + kFixed];
-      if (p.revents == 0) continue;
-      auto it = carried.find(ids[i]);
-      if (p.revents & (POLLERR | POLLNVAL)) {
+    // Socket events first: an error ends the connection, a hang-up is noted.
+    for (int i = 0; i < n; ++i) {
+      std::uint64_t id = events[i].data.u64;
+      if (id == kStopTag || id == kWakeTag || id == kListenTag) continue;
+      auto it = carried.find(id);
+      if (it == carried.end()) continue;
+      if (events[i].events & EPOLLERR) {
         endConnection(it->first, it->second);
         carried.erase(it);
         continue;
       }
-      if (p.revents & POLLHUP) it->second.hangup = true;
-      work.push_back(ids[i]);
+      if (events[i].events & EPOLLHUP) it->second.hangup = true;
+      if (events[i].events & (EPOLLIN | EPOLLHUP)) it->second.readable = true;
     }
+
+    // Each connection with news or socket events gets one pass.
+    work.insert(work.end(), dirty.begin(), dirty.end());
     std::sort(work.begin(), work.end());
     work.erase(std::unique(work.begin(), work.end()), work.end());
     for (std::uint64_t id : work) {
@@ -767,37 +856,45 @@ void Forward::Impl::serve() {
       if (!alive) {
         endConnection(id, c);
         carried.erase(it);
+      } else {
+        watch(id, c);
       }
     }
 
     // Channels that did not open in time.
-    auto now = Clock::now();
-    for (auto it = carried.begin(); it != carried.end();) {
-      Carried& c = it->second;
-      if (!local || !c.dialing || now < c.dialDeadline) {
-        ++it;
-        continue;
-      }
-      bool answered = false;
-      {
-        std::lock_guard<std::mutex> lock(c.link->mu);
-        answered = c.link->dialDone;
-      }
-      if (answered) {  // its wake is on the way; take it now
-        if (!completeDial(it->first, c)) {
-          endConnection(it->first, c);
-          it = carried.erase(it);
-        } else {
+    if (local && dialingCount > 0) {
+      auto now = Clock::now();
+      for (auto it = carried.begin(); it != carried.end();) {
+        Carried& c = it->second;
+        if (!c.dialing || now < c.dialDeadline) {
           ++it;
+          continue;
         }
-        continue;
+        bool answered = false;
+        {
+          std::lock_guard<std::mutex> lock(c.link->mu);
+          answered = c.link->dialDone;
+        }
+        if (answered) {  // its wake is on the way; take it now
+          if (!completeDial(it->first, c)) {
+            endConnection(it->first, c);
+            it = carried.erase(it);
+          } else {
+            watch(it->first, c);
+            ++it;
+          }
+          continue;
+        }
+        logLine(kLogTag, "handleLocal: dial timeout to " + target);
+        endConnection(it->first, c);
+        it = carried.erase(it);
       }
-      logLine(kLogTag, "handleLocal: dial timeout to " + target);
-      endConnection(it->first, c);
-      it = carried.erase(it);
     }
 
-    if (n > 0 && fds[2].fd >= 0 && fds[2].revents != 0) acceptAll();
+    if (acceptable && !acceptFailed) {
+      acceptAll();
+      if (acceptFailed) (void)::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, listener.get(), nullptr);
+    }
   }
 }
 
@@ -823,6 +920,7 @@ Result<std::unique_ptr<Forward>> Forward::startLocal(ssh::Connection& conn, cons
   impl->target = joinHostPort(remoteHost, remotePort);
   impl->listener = std::move(listener).value();
   impl->addr = boundAddress(impl->listener.get());
+  if (auto st = impl->initEpoll(); !st.ok()) return wrapError("local forward: bind " + bindAddr, st.error());
   logLine(kLogTag, "local forward listening " + bindAddr + " → " + impl->target);
   Impl* raw = impl.get();
   impl->poller = std::thread([raw] { raw->serve(); });
@@ -835,6 +933,8 @@ Result<std::unique_ptr<Forward>> Forward::startRemote(ssh::Connection& conn, int
   auto mb = Mailbox::create();
   if (!mb) return wrapError("remote forward", mb.error());
   std::shared_ptr<Mailbox> box = std::move(mb).value();
+  auto impl = std::make_unique<Impl>(conn, false, box);
+  if (auto st = impl->initEpoll(); !st.ok()) return wrapError("remote forward", st.error());
 
   logLine(kLogTag, "requesting remote forward port " + port + " on server");
   ssh::ForwardAcceptor acceptor = [box](std::shared_ptr<ssh::Channel> channel,
@@ -883,7 +983,6 @@ Result<std::unique_ptr<Forward>> Forward::startRemote(ssh::Connection& conn, int
   }
   if (!bound.ok()) return wrapError("remote forward: server rejected port " + port, bound.error());
 
-  auto impl = std::make_unique<Impl>(conn, false, box);
   impl->serverPort = bound.value();
   impl->targetHost = localHost;
   impl->targetPort = localPort;
