@@ -8,6 +8,7 @@ import { createBridge, type Bridge } from './lib/bridge';
 import { useBridge } from './lib/bridge/api';
 import { errorMessage } from './lib/bridge/frames';
 import { setupI18n } from './lib/i18n';
+import { startLoading } from './lib/stores/startup';
 
 // Dark until the settings say otherwise.
 document.documentElement.classList.add('dark');
@@ -21,8 +22,10 @@ try {
   startupError = errorMessage(err);
 }
 useBridge(bridge);
+// The first data calls go out before the interface is built.
+const preload = bridge ? startLoading() : undefined;
 
-const app = mount(UiRoot, { target: document.getElementById('app')!, props: { bridge, startupError } });
+const app = mount(UiRoot, { target: document.getElementById('app')!, props: { bridge, startupError, preload } });
 
 // The bridge and a reload, for end-to-end tests and the desktop host's own scripts.
 window.__kelvor = bridge ? Object.assign(bridge, { reload: () => app.reload() }) : undefined;

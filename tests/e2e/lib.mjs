@@ -263,7 +263,10 @@ export async function startDistProxy(address) {
     if (req.method !== 'GET' || !file.startsWith(distDir + path.sep)) return res.writeHead(404).end();
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'content-type': DIST_TYPES[path.extname(file)] ?? 'application/octet-stream' }).end(body);
+      // No caching, as the back end serves it: every load compiles the script afresh.
+      res
+        .writeHead(200, { 'content-type': DIST_TYPES[path.extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' })
+        .end(body);
     } catch {
       res.writeHead(404).end('not found');
     }

@@ -3,19 +3,26 @@
 //   node tests/e2e/screenshots.mjs [OUT_DIR]     (default /tmp/kelvor-shots)
 // Welcome view, host list with groups, host editor and a context menu, in the
 // dark and the light theme, at 1400 × 900, and a local terminal when the
-// back end has one. Not a test.
+// back end has one. Run as root, also the trust dialog of the throw-away
+// OpenSSH server (sshd.mjs) and a terminal connected to it showing
+// `ls --color=always /etc` and then `top`. Not a test.
 
-import { mkdir } from 'node:fs/promises';
+import { mkdir, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { Backend, TempDirs, backendBin, launchBrowser, startDistProxy, waitReady } from './lib.mjs';
+import { Sshd } from './sshd.mjs';
 
 const out = path.resolve(process.argv[2] ?? '/tmp/kelvor-shots');
 await mkdir(out, { recursive: true });
 const dirs = new TempDirs();
-const backend = Backend.start({ bin: backendBin(), home: await dirs.make('home'), configHome: await dirs.make('config') });
+const home = await dirs.make('home');
+const backend = Backend.start({ bin: backendBin(), home, configHome: await dirs.make('config') });
 let context;
 let proxy;
+let sshd;
 try {
+  if (process.getuid?.() === 0) sshd = await Sshd.start();
+  else console.log('not root: no screenshots with the test SSH server');
   proxy = await startDistProxy(await backend.address());
   ({ context } = await launchBrowser(await dirs.make('profile')));
   const page = context.pages()[0];
@@ -32,6 +39,12 @@ try {
     { name: 'raspberry', host: 'pi.local', username: 'pi', color: 'red' },
   ];
   for (const h of hosts) await page.evaluate((c) => window.__kelvor.SaveHost({ port: 22, auth_type: 'password', ...c }), h);
+  const fixtureId = sshd
+    ? await page.evaluate(
+        (h) => window.__kelvor.SaveHost({ name: 'test-server', host: '127.0.0.1', port: h.port, username: h.user, auth_type: 'password', password: h.password, color: 'green' }),
+        { port: sshd.port, user: sshd.user, password: sshd.password },
+      )
+    : null;
   await page.evaluate(() => window.__kelvor.reload());
   await waitReady(page);
 
@@ -73,11 +86,36 @@ try {
       await page.screenshot({ path: path.join(out, `${theme}-terminal.png`) });
     }
     await page.evaluate(() => window.__kelvor.call('Disconnect', document.querySelector('[data-auth-type="local"]').dataset.hostId).catch(() => {}));
+
+    if (sshd) {
+      // The key is unknown again for each theme: the trust dialog, then the terminal.
+      await rm(path.join(home, '.kelvssh/known_hosts'), { force: true });
+      await page.reload();
+      await waitReady(page);
+      await page.locator(`[data-testid="host-row"][data-host-id="${fixtureId}"]`).dblclick();
+      await page.getByTestId('trust-dialog').waitFor({ timeout: 20_000 });
+      await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+      await page.screenshot({ path: path.join(out, `${theme}-trust-dialog.png`) });
+      await page.getByTestId('trust-accept').click();
+      const term = page.locator('[data-testid="terminal-view"][data-ready="1"]');
+      await term.waitFor({ timeout: 20_000 });
+      await term.click();
+      await page.keyboard.type('ls --color=always /etc\n');
+      await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('passwd'));
+      await page.screenshot({ path: path.join(out, `${theme}-ssh-ls.png`) });
+      await page.keyboard.type('top\n');
+      await page.waitForFunction(() => /load average/.test(document.querySelector('.xterm-rows')?.textContent ?? ''));
+      await page.waitForFunction(() => /PID\s+USER/.test(document.querySelector('.xterm-rows')?.textContent.replace(/\u00a0/g, ' ') ?? ''));
+      await page.screenshot({ path: path.join(out, `${theme}-ssh-top.png`) });
+      await page.keyboard.type('q');
+      await page.evaluate((id) => window.__kelvor.call('Disconnect', id).catch(() => {}), fixtureId);
+    }
   }
   console.log(`screenshots in ${out}`);
 } finally {
   await context?.close();
   await proxy?.close();
   await backend.stop();
+  await sshd?.stop();
   await dirs.cleanup();
 }

@@ -5,11 +5,13 @@ import { DesktopTransport, findDesktopHandler, type DesktopHost } from './deskto
 import { EventHub, type Listener } from './events';
 import type { DialogRequest, EventSink, Host, HostConfig, JsonObject, Snippet, Transport } from './types';
 import {
+  adoptEarlySocket,
   bridgeUrl,
   readToken,
   WebSocketTransport,
   type ConnectionState,
   type SocketFactory,
+  type SocketLike,
 } from './ws-transport';
 
 export type { ConnectionState };
@@ -189,8 +191,9 @@ export function createBridge(options: CreateBridgeOptions = {}): Bridge {
     throw new Error('The page address has no access token (#token=...). Open the address the back end printed.');
   }
   const url = bridgeUrl(win.location, token);
-  return new Bridge(
-    ({ emit, setState }) =>
-      new WebSocketTransport({ url, onEvent: emit, onStateChange: setState, createSocket: options.createSocket }),
+  const createSocket = adoptEarlySocket(
+    win as unknown as { __kelvorEarlySocket?: unknown },
+    options.createSocket ?? ((u) => new WebSocket(u) as unknown as SocketLike),
   );
+  return new Bridge(({ emit, setState }) => new WebSocketTransport({ url, onEvent: emit, onStateChange: setState, createSocket }));
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { backoffDelay, bridgeUrl, readToken, WebSocketTransport, type ConnectionState } from './ws-transport';
+import { adoptEarlySocket, backoffDelay, bridgeUrl, readToken, WebSocketTransport, type ConnectionState } from './ws-transport';
 import { FakeSocket } from './testing';
 
 function setup() {
@@ -250,5 +250,62 @@ describe('page address', () => {
     [{ protocol: 'https:', host: 'example.test' }, 'a+b/c=', 'wss://example.test/bridge?token=a%2Bb%2Fc%3D'],
   ])('bridgeUrl(%j, %j) is %j', (loc, token, url) => {
     expect(bridgeUrl(loc, token)).toBe(url);
+  });
+});
+
+describe('the socket opened early by the page', () => {
+  const url = 'ws://127.0.0.1:9/bridge?token=t';
+
+  it('is taken over once, already open: queued calls go out at once', async () => {
+    const early = new FakeSocket(url);
+    early.open();
+    const holder: { __kelvorEarlySocket?: unknown } = { __kelvorEarlySocket: early };
+    const states: ConnectionState[] = [];
+    const transport = new WebSocketTransport({
+      url,
+      onEvent: () => {},
+      onStateChange: (s) => states.push(s),
+      createSocket: adoptEarlySocket(holder, FakeSocket.factory),
+    });
+    expect(holder.__kelvorEarlySocket).toBeUndefined();
+    expect(states).toEqual(['open']);
+    const call = transport.call('ListHosts', []);
+    expect(early.frames()).toEqual([{ id: 1, method: 'ListHosts', args: [] }]);
+    early.receive({ id: 1, result: [] });
+    await expect(call).resolves.toEqual([]);
+    // After a drop the transport opens a socket of its own.
+    vi.useFakeTimers();
+    early.drop();
+    vi.advanceTimersByTime(250);
+    expect(FakeSocket.latest()).not.toBe(early);
+    transport.close();
+  });
+
+  it('is taken over while still connecting, and opens as usual', () => {
+    const early = new FakeSocket(url);
+    const transport = new WebSocketTransport({
+      url,
+      onEvent: () => {},
+      createSocket: adoptEarlySocket({ __kelvorEarlySocket: early }, FakeSocket.factory),
+    });
+    const call = transport.call('ListHosts', []);
+    expect(early.sent).toEqual([]);
+    early.open();
+    expect(early.frames()).toEqual([{ id: 1, method: 'ListHosts', args: [] }]);
+    void call.catch(() => {});
+    transport.close();
+  });
+
+  it('is not used when closed or opened to another address', () => {
+    const closed = new FakeSocket(url);
+    closed.readyState = 3;
+    const other = new FakeSocket('ws://127.0.0.1:9/bridge?token=other');
+    for (const early of [closed, other]) {
+      const make = adoptEarlySocket({ __kelvorEarlySocket: early }, FakeSocket.factory);
+      const socket = make(url);
+      expect(socket).not.toBe(early);
+      expect((socket as FakeSocket).url).toBe(url);
+    }
+    expect(other.closedByClient).toBe(true);
   });
 });

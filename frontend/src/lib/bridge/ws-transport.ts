@@ -131,7 +131,7 @@ export class WebSocketTransport implements Transport {
       return;
     }
     this.socket = socket;
-    socket.onopen = () => {
+    const opened = () => {
       if (this.socket !== socket) return;
       this.attempt = 0;
       this.setState('open');
@@ -139,6 +139,7 @@ export class WebSocketTransport implements Transport {
         if (!call.sent) this.send(id, call);
       }
     };
+    socket.onopen = opened;
     socket.onmessage = (ev) => {
       if (this.socket !== socket) return;
       this.receive(ev.data);
@@ -156,6 +157,8 @@ export class WebSocketTransport implements Transport {
       );
       this.scheduleReconnect();
     };
+    // A socket handed over already open (adoptEarlySocket) fires no more "open".
+    if (socket.readyState === OPEN) opened();
   }
 
   private scheduleReconnect(): void {
@@ -236,6 +239,24 @@ function detach(socket: SocketLike): void {
   socket.onmessage = null;
   socket.onerror = null;
   socket.onclose = null;
+}
+
+/** The WebSocket constants this module compares readyState with. */
+const CONNECTING = 0;
+
+/**
+ * A socket factory that hands out, once, the socket the page's inline start
+ * script opened to `url` while the script bundle loaded (window.__kelvorEarlySocket),
+ * when it is still connecting or open, and otherwise opens a new one.
+ */
+export function adoptEarlySocket(holder: { __kelvorEarlySocket?: unknown }, fallback: SocketFactory): SocketFactory {
+  return (url) => {
+    const early = holder.__kelvorEarlySocket as (SocketLike & { url?: string }) | undefined;
+    delete holder.__kelvorEarlySocket;
+    if (early && early.url === url && (early.readyState === CONNECTING || early.readyState === OPEN)) return early;
+    if (early && early.readyState !== undefined && early.readyState <= OPEN) early.close();
+    return fallback(url);
+  };
 }
 
 /** The access token in a page address hash such as "#token=abc". */

@@ -36,7 +36,14 @@ class FakeWidget implements TerminalWidget {
 const key = (key: string, mods: Partial<KeyboardEvent> = {}) =>
   ({ type: 'keydown', key, shiftKey: false, ctrlKey: false, metaKey: false, preventDefault() {}, ...mods }) as KeyboardEvent;
 
-function setup(opts: { open?: () => Promise<string>; tmux?: string; snippets?: () => Promise<any[]> } = {}) {
+function setup(
+  opts: {
+    open?: () => Promise<string>;
+    tmux?: string;
+    snippets?: () => Promise<any[]>;
+    input?: (id: string, text: string) => Promise<void>;
+  } = {},
+) {
   const hub = new EventHub();
   const tabs = createTabStore();
   const id = tabs.open({ type: 'terminal', title: 'web', hostId: 'h1', ...(opts.tmux ? { tmuxSession: opts.tmux } : {}) });
@@ -53,7 +60,7 @@ function setup(opts: { open?: () => Promise<string>; tmux?: string; snippets?: (
   const deps: SessionDeps = {
     openTerminal: rec('OpenTerminal', opts.open ?? (async () => 'h1-term-1')),
     tmuxAttachSession: rec('TmuxAttachSession', async () => 'h1-term-9'),
-    terminalInput: rec('TerminalInput', async () => {}),
+    terminalInput: rec('TerminalInput', opts.input ?? (async () => {})),
     terminalResize: rec('TerminalResize', async () => {}),
     closeTerminal: rec('CloseTerminal', async () => {}),
     listSnippets: rec('ListSnippets', opts.snippets ?? (async () => [{ id: 's', trigger: 'up', command: 'uptime' }])),
@@ -74,6 +81,9 @@ function setup(opts: { open?: () => Promise<string>; tmux?: string; snippets?: (
 }
 
 afterEach(() => vi.useRealTimers());
+
+/** Lets answered calls and the calls they release run. */
+const settle = () => new Promise((r) => setTimeout(r));
 
 describe('opening', () => {
   it('opens a terminal of the fitted size, registers it and streams output', async () => {
@@ -150,7 +160,34 @@ describe('input, keys and resize', () => {
     await session.start();
     for (const c of '#up') widget.input(c);
     widget.input('\r');
+    await settle();
     expect(t.named('TerminalInput').map((c) => c[1])).toEqual(['#', 'u', 'p', '\x7f\x7f\x7fuptime\r']);
+  });
+
+  it('issues each input call once the one before it is answered, in typing order', async () => {
+    const answers: (() => void)[] = [];
+    const sent: string[] = [];
+    const t = setup({
+      input: (_id, text) => {
+        sent.push(text);
+        return new Promise<void>((resolve, reject) => answers.push(text === 'b' ? () => reject(new Error('lost')) : resolve));
+      },
+    });
+    const { widget, session } = t.make();
+    await session.start();
+    for (const c of 'abc') widget.input(c);
+    expect(sent).toEqual(['a']);
+    answers[0]();
+    await settle();
+    expect(sent).toEqual(['a', 'b']);
+    // A failed call does not hold up the next one.
+    answers[1]();
+    await settle();
+    expect(sent).toEqual(['a', 'b', 'c']);
+    answers[2]();
+    await settle();
+    widget.input('d');
+    expect(sent).toEqual(['a', 'b', 'c', 'd']);
   });
 
   it('the popup keys are swallowed only while suggestions show', async () => {
@@ -165,6 +202,7 @@ describe('input, keys and resize', () => {
     expect(session.input.suggestions).toEqual([]);
     widget.input('p');
     expect(widget.hook(key('Tab'))).toBe(false);
+    await settle();
     expect(t.named('TerminalInput').at(-1)).toEqual(['h1-term-1', '\x7f\x7f\x7f#up']);
     expect(widget.focused).toBe(1);
   });

@@ -51,6 +51,9 @@ export class TerminalSession {
   private dataOff: (() => void) | null = null;
   private titleTimer: ReturnType<typeof setInterval> | null = null;
   private destroyed = false;
+  // Input texts waiting for the call before them to be answered.
+  private readonly outgoing: string[] = [];
+  private sending = false;
 
   constructor(
     private readonly tab: Tab,
@@ -135,8 +138,28 @@ export class TerminalSession {
     }
   }
 
+  /**
+   * One TerminalInput call per text, each issued once the one before it is
+   * answered: the back end may run calls that are in flight together in any
+   * order, and keystrokes must reach the remote side in the order typed.
+   */
   private send(text: string): void {
-    if (this.terminalId) this.deps.terminalInput(this.terminalId, text).catch(() => {});
+    if (!this.terminalId) return;
+    this.outgoing.push(text);
+    if (!this.sending) this.sendNext();
+  }
+
+  private sendNext(): void {
+    const text = this.outgoing.shift();
+    if (text === undefined) {
+      this.sending = false;
+      return;
+    }
+    this.sending = true;
+    this.deps
+      .terminalInput(this.terminalId, text)
+      .catch(() => {})
+      .then(() => this.sendNext());
   }
 
   private async loadSnippets(): Promise<void> {

@@ -22,9 +22,13 @@ export async function loadTerminalFont(size: number): Promise<void> {
   }
 }
 
-/** The widget's own background stays transparent: the view paints the palette's. */
+/**
+ * The palette as it is: the widget paints the same background as the view
+ * around it. (A transparent one would also be what reverse video draws its
+ * text in, which left `top`'s header bar unreadable in the light theme.)
+ */
 function widgetTheme(theme: string) {
-  return { ...paletteFor(theme), background: '#00000000' };
+  return paletteFor(theme);
 }
 
 export class XtermWidget implements TerminalWidget {
