@@ -17,6 +17,12 @@ run bench/ssh_terminal.sh 256
 run bench/ssh_keystroke.sh "$size"
 run bench/ssh_connect.sh
 run bench/forward_local.sh "$size"
+run bench/forward_remote.sh "$size"
+run bench/forward_echo.sh
 run bench/sftp_pipe.sh
+run bench/sftp_ssh.sh --mib "$size"
 run bench/desktop_start.sh "$bin" 5
+run bench/desktop_memory.sh "$bin"
+run bench/desktop_keys.sh "$bin"
+run bench/ui_bench.sh "$bin"
 exit $status
