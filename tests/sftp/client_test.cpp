@@ -19,26 +19,12 @@
 namespace kelvor::sftp {
 namespace {
 
+using testing::connect;
+using testing::Connected;
+using testing::pattern;
+using testing::readLocal;
 using testing::Request;
 using testing::ScriptedPeer;
-
-struct Connected {
-  std::shared_ptr<ScriptedPeer> peer;
-  std::shared_ptr<Client> client;
-  ~Connected() {
-    if (client) client->close("test over");
-    if (peer) peer->stop();
-  }
-};
-
-Connected connect(ScriptedPeer::Handler handler) {
-  Connected c;
-  c.client = std::make_shared<Client>();
-  c.peer = std::make_shared<ScriptedPeer>(c.client, std::move(handler));
-  Status st = c.client->start(c.peer, std::chrono::seconds(10));
-  EXPECT_TRUE(st.ok()) << st.error();
-  return c;
-}
 
 // A one-file server that holds READ and WRITE replies until the client waits
 // for all of them, then answers them newest first; every third read is short.
@@ -118,18 +104,6 @@ class ReorderingFileServer {
   int reads_ = 0;
   int reordered_ = 0;
 };
-
-std::string pattern(std::size_t n) {
-  std::string s(n, '\0');
-  std::mt19937 rng(42);
-  for (auto& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
-std::string readLocal(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 TEST(ClientTest, DownloadReassemblesRepliesOutOfOrderAndShortReads) {
   const std::string content = pattern(1'000'000);

@@ -4,16 +4,22 @@
 #pragma once
 
 #include <condition_variable>
+#include <chrono>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sftp/client.h"
 #include "sftp/packet.h"
+
+#include <gtest/gtest.h>
 
 namespace kelvor::sftp::testing {
 
@@ -142,5 +148,38 @@ class ScriptedPeer : public ByteChannel {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+// A client started against a scripted peer; both are stopped at scope exit.
+struct Connected {
+  std::shared_ptr<ScriptedPeer> peer;
+  std::shared_ptr<Client> client;
+  ~Connected() {
+    if (client) client->close("test over");
+    if (peer) peer->stop();
+  }
+};
+
+inline Connected connect(ScriptedPeer::Handler handler, std::vector<ExtensionPair> extensions = {}) {
+  Connected c;
+  c.client = std::make_shared<Client>();
+  c.peer = std::make_shared<ScriptedPeer>(c.client, std::move(handler));
+  c.peer->announce(std::move(extensions));
+  Status st = c.client->start(c.peer, std::chrono::seconds(10));
+  EXPECT_TRUE(st.ok()) << st.error();
+  return c;
+}
+
+// n bytes of seeded noise.
+inline std::string pattern(std::size_t n, unsigned seed = 42) {
+  std::string s(n, '\0');
+  std::mt19937 rng(seed);
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+inline std::string readLocal(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
 
 }  // namespace kelvor::sftp::testing

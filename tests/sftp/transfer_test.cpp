@@ -9,7 +9,6 @@
 #include <future>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,39 +23,12 @@
 namespace kelvor::sftp {
 namespace {
 
+using testing::connect;
+using testing::Connected;
+using testing::pattern;
+using testing::readLocal;
 using testing::Request;
 using testing::ScriptedPeer;
-
-struct Connected {
-  std::shared_ptr<ScriptedPeer> peer;
-  std::shared_ptr<Client> client;
-  ~Connected() {
-    if (client) client->close("test over");
-    if (peer) peer->stop();
-  }
-};
-
-Connected connect(ScriptedPeer::Handler handler, std::vector<ExtensionPair> extensions = {}) {
-  Connected c;
-  c.client = std::make_shared<Client>();
-  c.peer = std::make_shared<ScriptedPeer>(c.client, std::move(handler));
-  c.peer->announce(std::move(extensions));
-  Status st = c.client->start(c.peer, std::chrono::seconds(10));
-  EXPECT_TRUE(st.ok()) << st.error();
-  return c;
-}
-
-std::string pattern(std::size_t n, unsigned seed = 1) {
-  std::string s(n, '\0');
-  std::mt19937 rng(seed);
-  for (auto& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
-std::string readLocal(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // One request as the server saw it: its type, the transport write it came
 // in (counted from the session's first request), and for READ and WRITE the
