@@ -90,8 +90,11 @@ Result<json> Bridge::call(const std::string& method, const nlohmann::json& args)
 }
 
 json handleFrame(const Bridge& bridge, const std::string& frame) {
+  return handleRequest(bridge, nlohmann::json::parse(frame, nullptr, false));
+}
+
+json handleRequest(const Bridge& bridge, const nlohmann::json& req) {
   json answer = json::object();
-  nlohmann::json req = nlohmann::json::parse(frame, nullptr, false);
   if (req.is_discarded() || !req.is_object()) {
     answer["id"] = nullptr;
     answer["error"] = "invalid request: not a JSON object";

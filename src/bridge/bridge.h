@@ -56,5 +56,7 @@ class Bridge {
 // Turns one request frame into its answer frame, e.g. {"id":1,"result":...}.
 // A frame that is not valid JSON is answered with id null and an error.
 json handleFrame(const Bridge& bridge, const std::string& frame);
+// The same for a request already parsed (a discarded parse is not an object).
+json handleRequest(const Bridge& bridge, const nlohmann::json& req);
 
 }  // namespace kelvor::bridge

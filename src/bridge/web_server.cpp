@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bridge/assets.h"
+#include "bridge/call_lanes.h"
 #include "common/ids.h"
 #include "common/log.h"
 
@@ -30,6 +31,9 @@ namespace {
 constexpr std::uint32_t kMaxHeader = 16 * 1024;
 // One call frame; host records and file contents stay far below this.
 constexpr std::size_t kMaxFrame = 64 * 1024 * 1024;
+// A batch of frames stops growing here, so that the page takes in streaming
+// output in pieces it parses quickly.
+constexpr std::size_t kMaxBatch = 1024 * 1024;
 
 bool tokenMatches(const std::string& want, std::string_view got) {
   return want.size() == got.size() && CRYPTO_memcmp(want.data(), got.data(), want.size()) == 0;
@@ -49,6 +53,13 @@ std::string queryParam(std::string_view target, std::string_view name) {
     rest = rest.substr(amp + 1);
   }
   return "";
+}
+
+// Small frames (a keystroke, its echo) go out at once, not held back by
+// Nagle's algorithm until the peer's delayed ACK arrives.
+void noDelay(tcp::socket& s) {
+  beast::error_code ec;
+  s.set_option(tcp::no_delay(true), ec);
 }
 
 }  // namespace
@@ -73,6 +84,14 @@ struct WebServer::Impl {
   int callsRunning = 0;
 
   Impl(const Bridge& b, EventBus& e, std::string t) : bridge(b), events(e), token(std::move(t)) {}
+  void callStarted() {
+    std::lock_guard<std::mutex> lock(callsMu);
+    callsRunning++;
+  }
+  void callEnded() {
+    std::lock_guard<std::mutex> lock(callsMu);
+    if (--callsRunning == 0) callsCv.notify_all();
+  }
   void accept();
   void broadcast(std::string frame);
 };
@@ -81,11 +100,17 @@ struct WebServer::Impl {
 struct WsSession : std::enable_shared_from_this<WsSession> {
   websocket::stream<beast::tcp_stream> ws;
   WebServer::Impl& server;
+  // The page takes several queued frames as one JSON array ("&batch=1").
+  const bool batches;
   beast::flat_buffer buffer;
+  // On the strand: frames waiting, the one being written, whether one is.
   std::deque<std::string> outbox;
+  std::string current;
+  bool writing = false;
   bool closed = false;
+  CallLanes lanes;
 
-  WsSession(tcp::socket&& s, WebServer::Impl& srv) : ws(std::move(s)), server(srv) {}
+  WsSession(tcp::socket&& s, WebServer::Impl& srv, bool batch) : ws(std::move(s)), server(srv), batches(batch) {}
 
   void start(http::request<http::string_body> req) {
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -101,23 +126,19 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
       if (ec) return self->drop();
       std::string frame = beast::buffers_to_string(self->buffer.data());
       self->buffer.consume(self->buffer.size());
-      self->dispatch(std::move(frame));
+      self->dispatch(frame);
       self->read();
     });
   }
 
-  // Each call runs on its own thread so that calls overlap.
-  void dispatch(std::string frame) {
-    {
-      std::lock_guard<std::mutex> lock(server.callsMu);
-      server.callsRunning++;
-    }
-    std::thread([self = shared_from_this(), frame = std::move(frame)] {
-      std::string answer = handleFrame(self->server.bridge, frame).dump(-1, ' ', false, json::error_handler_t::replace);
-      self->send(std::move(answer));
-      std::lock_guard<std::mutex> lock(self->server.callsMu);
-      if (--self->server.callsRunning == 0) self->server.callsCv.notify_all();
-    }).detach();
+  // Starts a call in arrival order, in its lane (CallLanes).
+  void dispatch(const std::string& frame) {
+    auto req = std::make_shared<const nlohmann::json>(nlohmann::json::parse(frame, nullptr, false));
+    server.callStarted();
+    lanes.run(*req, [self = shared_from_this(), req] {
+      self->send(handleRequest(self->server.bridge, *req).dump(-1, ' ', false, json::error_handler_t::replace));
+      self->server.callEnded();
+    });
   }
 
   // Thread-safe: queues a frame for this page.
@@ -125,16 +146,35 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
     asio::post(ws.get_executor(), [self = shared_from_this(), f = std::move(frame)]() mutable {
       if (self->closed) return;
       self->outbox.push_back(std::move(f));
-      if (self->outbox.size() == 1) self->writeNext();
+      if (!self->writing) self->writeNext();
     });
   }
 
+  // Writes what is queued: one frame as it is, or, for a page that asked for
+  // batches, several as one JSON array (fewer frames for the page to take in
+  // when terminal output streams).
   void writeNext() {
+    if (outbox.empty()) {
+      writing = false;
+      return;
+    }
+    writing = true;
+    if (!batches || outbox.size() == 1) {
+      current = std::move(outbox.front());
+      outbox.pop_front();
+    } else {
+      current = "[";
+      while (!outbox.empty() && (current.size() == 1 || current.size() + outbox.front().size() < kMaxBatch)) {
+        if (current.size() > 1) current += ',';
+        current += outbox.front();
+        outbox.pop_front();
+      }
+      current += ']';
+    }
     ws.text(true);
-    ws.async_write(asio::buffer(outbox.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    ws.async_write(asio::buffer(current), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->drop();
-      self->outbox.pop_front();
-      if (!self->outbox.empty()) self->writeNext();
+      self->writeNext();
     });
   }
 
@@ -187,7 +227,7 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
         return reply(http::status::forbidden, "forbidden\n", true);
       }
       stream.expires_never();
-      auto ws = std::make_shared<WsSession>(stream.release_socket(), server);
+      auto ws = std::make_shared<WsSession>(stream.release_socket(), server, queryParam(target, "batch") == "1");
       {
         std::lock_guard<std::mutex> lock(server.sessionsMu);
         server.sessions.insert(ws);
@@ -235,7 +275,10 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
 void WebServer::Impl::accept() {
   acceptor->async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket s) {
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
-    if (!ec) std::make_shared<HttpSession>(std::move(s), *this)->run();
+    if (!ec) {
+      noDelay(s);
+      std::make_shared<HttpSession>(std::move(s), *this)->run();
+    }
     accept();
   });
 }

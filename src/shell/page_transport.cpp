@@ -1,5 +1,6 @@
 #include "shell/page_transport.h"
 
+#include <memory>
 #include <thread>
 
 #include "common/log.h"
@@ -46,11 +47,13 @@ void PageTransport::startCall(std::string frame, JSCContext* context, WebKitScri
     std::lock_guard<std::mutex> lock(callsMu_);
     callsRunning_++;
   }
-  // Calls overlap: a slow one (a connect, a forward) must not hold up the rest.
-  std::thread([this, frame = std::move(frame), context, reply] {
+  // Calls overlap, a slow one (a connect, a forward) holding up nothing but
+  // its lane; a terminal's input keeps its order.
+  auto req = std::make_shared<const nlohmann::json>(nlohmann::json::parse(frame, nullptr, false));
+  lanes_.run(*req, [this, req, context, reply] {
     // No call runs before the back end has started.
     Status started = started_.wait();
-    bridge::json answer = started ? bridge::handleFrame(bridge_, frame) : bridge::json{{"error", started.error()}};
+    bridge::json answer = started ? bridge::handleRequest(bridge_, *req) : bridge::json{{"error", started.error()}};
     answer.erase("id");
     std::string text = dumpJson(answer);
     // When the window is gone the reply is left unanswered: the page went with it.
@@ -64,7 +67,7 @@ void PageTransport::startCall(std::string frame, JSCContext* context, WebKitScri
     });
     std::lock_guard<std::mutex> lock(callsMu_);
     if (--callsRunning_ == 0) callsCv_.notify_all();
-  }).detach();
+  });
 }
 
 bool PageTransport::waitCalls(std::chrono::milliseconds timeout) {
@@ -75,7 +78,14 @@ bool PageTransport::waitCalls(std::chrono::milliseconds timeout) {
 void PageTransport::queueEvent(const std::string& name, const bridge::json& args) {
   // Made into text here, on the emitting thread: the main loop only hands text over.
   std::string text = "{\"event\":" + dumpJson(name) + ",\"args\":" + dumpJson(args) + "}";
-  if (events_.push(std::move(text), std::this_thread::get_id() == mainThread_)) main_.post([this] { flushEvents(); });
+  bool urgent = std::this_thread::get_id() == mainThread_;
+  bool schedule = events_.push(std::move(text), urgent);
+  // The window's own events go to the page now, not through the idle
+  // dispatch: while output floods the page, the main loop is busy drawing it
+  // and an idle dispatch can wait long. Before the view is attached they wait
+  // for it like any other event.
+  if (urgent && view_) flushEvents();
+  else if (schedule) main_.post([this] { flushEvents(); });
 }
 
 void PageTransport::stopEvents() { events_.stop(); }

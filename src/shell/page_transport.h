@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bridge/bridge.h"
+#include "bridge/call_lanes.h"
 #include "shell/event_queue.h"
 #include "shell/main_loop.h"
 #include "shell/start_gate.h"
@@ -68,6 +69,7 @@ class PageTransport {
   StartTrace* trace_ = nullptr;    // main thread only
 
   EventQueue events_{kEventLimits};
+  bridge::CallLanes lanes_;
 
   std::mutex callsMu_;  // guards callsRunning_
   std::condition_variable callsCv_;

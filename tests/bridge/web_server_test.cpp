@@ -3,6 +3,9 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <future>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "bridge/web_server.h"
 
@@ -33,6 +36,22 @@ class WebServerTest : public ::testing::Test {
       release.get_future().wait();
       return json("released");
     });
+    bridge.bind("EmitBig", [this](const Args&) -> Result<json> {
+      const std::string filler(64 * 1024, 'x');
+      for (int i = 0; i < kBigEvents; i++) events.emit("big", json::array({i, filler}));
+      emitted.set_value();
+      return json(nullptr);
+    });
+    // Records each input in arrival order; input "hold" waits for release first.
+    bridge.bind("TerminalInput", [this](const Args& a) -> Result<json> {
+      auto id = a.string(0);
+      auto data = a.string(1);
+      if (!id || !data) return Error{"bad arguments"};
+      if (data.value() == "hold") release.get_future().wait();
+      std::lock_guard<std::mutex> lock(inputsMu);
+      inputs.push_back(id.value() + ":" + data.value());
+      return json(nullptr);
+    });
     port = server.start(0).value();
   }
 
@@ -56,10 +75,15 @@ class WebServerTest : public ::testing::Test {
     return static_cast<int>(res.get().result_int());
   }
 
-  void open(websocket::stream<tcp::socket>& ws) {
+  void open(websocket::stream<tcp::socket>& ws, const std::string& extraQuery = "") {
     tcp::resolver r(ioc);
     asio::connect(ws.next_layer(), r.resolve("127.0.0.1", std::to_string(port)));
-    ws.handshake("127.0.0.1:" + std::to_string(port), "/bridge?token=" + kToken);
+    ws.read_message_max(0);
+    ws.handshake("127.0.0.1:" + std::to_string(port), "/bridge?token=" + kToken + extraQuery);
+  }
+
+  void call(websocket::stream<tcp::socket>& ws, int id, const std::string& method, const json& args) {
+    ws.write(asio::buffer(json{{"id", id}, {"method", method}, {"args", args}}.dump()));
   }
 
   json readFrame(websocket::stream<tcp::socket>& ws) {
@@ -90,6 +114,11 @@ class WebServerTest : public ::testing::Test {
   uint16_t port = 0;
   asio::io_context ioc;
   std::promise<void> release;
+  std::mutex inputsMu;
+  std::vector<std::string> inputs;
+  std::promise<void> emitted;
+  // 50 MiB of events: more than the socket buffers on both ends hold.
+  static constexpr int kBigEvents = 800;
 };
 
 TEST_F(WebServerTest, ServesPage) {
@@ -152,6 +181,68 @@ TEST_F(WebServerTest, EventsReachEveryPageInOrder) {
       next++;
     }
   }
+}
+
+TEST_F(WebServerTest, InputToOneTerminalKeepsItsOrderWhileOtherCallsOverlap) {
+  websocket::stream<tcp::socket> ws(ioc);
+  open(ws);
+  call(ws, 1, "TerminalInput", {"t1", "hold"});
+  call(ws, 2, "TerminalInput", {"t1", "second"});
+  call(ws, 3, "TerminalInput", {"t2", "other"});
+  call(ws, 4, "Echo", {"x"});
+  // While t1's first input is held, its second waits behind it; another
+  // terminal's input and an unrelated call are answered.
+  std::set<int> early;
+  for (int i = 0; i < 2; i++) early.insert(readFrame(ws)["id"].get<int>());
+  EXPECT_EQ(early, (std::set<int>{3, 4}));
+  release.set_value();
+  EXPECT_EQ(readFrame(ws)["id"], 1);
+  EXPECT_EQ(readFrame(ws)["id"], 2);
+  std::lock_guard<std::mutex> lock(inputsMu);
+  EXPECT_EQ(inputs, (std::vector<std::string>{"t2:other", "t1:hold", "t1:second"}));
+}
+
+TEST_F(WebServerTest, ManyInputsBackToBackArriveInOrder) {
+  websocket::stream<tcp::socket> ws(ioc);
+  open(ws);
+  constexpr int kCount = 300;
+  std::vector<std::string> want;
+  for (int i = 1; i <= kCount; i++) {
+    call(ws, i, "TerminalInput", {"t1", std::to_string(i)});
+    want.push_back("t1:" + std::to_string(i));
+  }
+  for (int i = 1; i <= kCount; i++) EXPECT_EQ(readFrame(ws)["id"], i);
+  std::lock_guard<std::mutex> lock(inputsMu);
+  EXPECT_EQ(inputs, want);
+}
+
+TEST_F(WebServerTest, BatchingPageGetsQueuedFramesAsArraysInOrder) {
+  websocket::stream<tcp::socket> ws(ioc);
+  open(ws, "&batch=1");
+  // Nothing is read until every event is queued: the socket fills up and the
+  // frames waiting behind it go out together.
+  call(ws, 1, "EmitBig", json::array());
+  emitted.get_future().wait();
+  int next = 0;
+  int arrays = 0;
+  bool answered = false;
+  while (!answered) {
+    json f = readFrame(ws);
+    json list = f.is_array() ? f : json::array({f});
+    if (f.is_array()) arrays++;
+    for (const auto& m : list) {
+      if (m.contains("id")) {
+        EXPECT_EQ(m["id"], 1);
+        answered = true;
+        continue;
+      }
+      ASSERT_EQ(m["event"], "big");
+      EXPECT_EQ(m["args"][0], next);
+      next++;
+    }
+  }
+  EXPECT_EQ(next, kBigEvents);
+  EXPECT_GT(arrays, 0);
 }
 
 TEST_F(WebServerTest, HugeHeaderRefusedAndServerGoesOn) {

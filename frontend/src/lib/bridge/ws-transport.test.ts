@@ -79,7 +79,8 @@ describe('WebSocketTransport calls', () => {
     socket.receive({ id: 1, result: 'ok' });
     await expect(p).resolves.toBe('ok');
     expect(events).toEqual([]);
-    expect(console.warn).toHaveBeenCalledTimes(4);
+    // One warning per unusable frame, and per unusable item of a batch.
+    expect(console.warn).toHaveBeenCalledTimes(5);
   });
 
   it('rejects a call whose arguments cannot be encoded, without sending it', async () => {
@@ -101,6 +102,24 @@ describe('WebSocketTransport events', () => {
       ['dialog:request', [{ requestId: 'r1' }]],
       ['hosts:changed', []],
       ['progress', [1, 'two']],
+    ]);
+  });
+
+  it('takes a batch (a JSON array of frames) one frame at a time, in order', async () => {
+    const { transport, socket, events } = setup();
+    socket.open();
+    const call = transport.call('TerminalInput', ['t1', 'ls\r']);
+    socket.receive([
+      { event: 'terminal:data:t1', args: ['l'] },
+      { id: 1, result: null },
+      { event: 'terminal:data:t1', args: ['s'] },
+    ]);
+    socket.receive({ event: 'terminal:data:t1', args: ['\r\n'] });
+    await expect(call).resolves.toBeNull();
+    expect(events).toEqual([
+      ['terminal:data:t1', ['l']],
+      ['terminal:data:t1', ['s']],
+      ['terminal:data:t1', ['\r\n']],
     ]);
   });
 });
@@ -246,8 +265,8 @@ describe('page address', () => {
   });
 
   it.each([
-    [{ protocol: 'http:', host: '127.0.0.1:4321' }, 'abc', 'ws://127.0.0.1:4321/bridge?token=abc'],
-    [{ protocol: 'https:', host: 'example.test' }, 'a+b/c=', 'wss://example.test/bridge?token=a%2Bb%2Fc%3D'],
+    [{ protocol: 'http:', host: '127.0.0.1:4321' }, 'abc', 'ws://127.0.0.1:4321/bridge?token=abc&batch=1'],
+    [{ protocol: 'https:', host: 'example.test' }, 'a+b/c=', 'wss://example.test/bridge?token=a%2Bb%2Fc%3D&batch=1'],
   ])('bridgeUrl(%j, %j) is %j', (loc, token, url) => {
     expect(bridgeUrl(loc, token)).toBe(url);
   });

@@ -4,6 +4,10 @@
 //   page → back end   {"id": N, "method": "Name", "args": [...]}
 //   back end → page   {"id": N, "result": ...} | {"id": N, "error": "text"}
 //                     {"event": "name", "args": [...]}
+//                     [frame, frame, ...]   several of the above at once
+// The page asks for the batched form ("&batch=1" on the address): when the
+// back end has more than one frame waiting, as while a terminal streams
+// output, it sends them as one array, which is taken in order.
 // Calls made while the socket is not open wait in a queue and go out, in
 // order, as soon as it opens. When the socket closes, calls already sent are
 // rejected (their answers are lost) and the transport reconnects with backoff.
@@ -191,6 +195,14 @@ export class WebSocketTransport implements Transport {
       console.warn('bridge: ignoring a frame that is not JSON');
       return;
     }
+    if (Array.isArray(parsed)) {
+      for (const item of parsed) this.take(item);
+    } else {
+      this.take(parsed);
+    }
+  }
+
+  private take(parsed: unknown): void {
     const frame = classifyFrame(parsed);
     switch (frame.type) {
       case 'event':
@@ -276,8 +288,11 @@ export function readToken(hash: string): string | null {
   return null;
 }
 
-/** ws://HOST/bridge?token=TOKEN for the page's own origin (wss when served over https). */
+/**
+ * ws://HOST/bridge?token=TOKEN&batch=1 for the page's own origin (wss when
+ * served over https); index.html's start script opens the same address.
+ */
 export function bridgeUrl(location: { protocol: string; host: string }, token: string): string {
   const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-  return `${scheme}//${location.host}/bridge?token=${encodeURIComponent(token)}`;
+  return `${scheme}//${location.host}/bridge?token=${encodeURIComponent(token)}&batch=1`;
 }
