@@ -1,7 +1,13 @@
 # Embeds the built page into the binary: one assembler file of .incbin blobs
-# and a C++ table naming them.
+# and a C++ table naming them. Every file under dist_dir goes in (the start
+# script, the style sheet, modules loaded later, fonts); a build re-reads the
+# folder, so a page build that adds or renames files is picked up.
 function(kelvor_embed_assets target dist_dir)
   set(files index.html assets/app.js assets/app.css)
+  if(EXISTS ${dist_dir}/index.html)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${dist_dir} CONFIGURE_DEPENDS ${dist_dir}/*)
+    list(SORT files)
+  endif()
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/embedded)
   file(MAKE_DIRECTORY ${gen})
   set(asm ".section .rodata\n")

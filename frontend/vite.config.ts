@@ -2,9 +2,12 @@ import { defineConfig, loadEnv } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 // The back end serves dist/ at "/" and the desktop window loads the same
-// files, so the build is one page, one script and one style sheet with
-// fixed names. Fonts and any other asset are inlined: the page must never
-// reach outside the machine for anything.
+// files, all embedded in the binary (cmake/EmbedAssets.cmake takes whatever
+// is in dist/): the page must never reach outside the machine for anything.
+// The start script is assets/app.js and the one style sheet assets/app.css;
+// the terminal view (xterm.js) is a module of its own, loaded when the first
+// terminal opens, and the fonts are files of their own, fetched by the
+// browser only for the characters a page shows, so neither slows the start.
 export default defineConfig(({ mode }) => {
   // For `npm run dev`: KELVOR_BACKEND=http://127.0.0.1:PORT forwards /bridge to
   // a running `kelvorssh --serve`; open the dev server with that #token=....
@@ -19,15 +22,15 @@ export default defineConfig(({ mode }) => {
       target: 'es2022',
       cssCodeSplit: false,
       modulePreload: false,
-      assetsInlineLimit: 64 * 1024 * 1024,
-      // One script by design (terminal widget, catalogues and all): no size warning.
+      // Small images inline; fonts stay files.
+      assetsInlineLimit: (file: string) => (/\.woff2?$/.test(file) ? false : undefined),
+      // The start script holds the catalogues of every language by design: no size warning.
       chunkSizeWarningLimit: 8 * 1024,
       rolldownOptions: {
         output: {
-          codeSplitting: false,
           entryFileNames: 'assets/app.js',
-          chunkFileNames: 'assets/app.js',
-          assetFileNames: 'assets/app[extname]',
+          chunkFileNames: 'assets/[name].js',
+          assetFileNames: (asset) => (asset.names.some((n) => n.endsWith('.css')) ? 'assets/app.css' : 'assets/[name][extname]'),
         },
       },
     },

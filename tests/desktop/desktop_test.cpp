@@ -176,9 +176,10 @@ TEST_F(DesktopTest, WindowOpensDarkThenShowsThePage) {
   std::string err = readFile(errLog());
   std::smatch m;
   ASSERT_TRUE(std::regex_search(err, m, std::regex(R"(\[shell\] page ready (\d+) ms after start \((.*)\))"))) << err;
+  // "name ms, name ms, ...": names hold blanks and asset file names.
   std::map<std::string, long> marks;
   std::string list = m[2].str();
-  std::regex mark(R"(([a-z /.]+) (\d+)(, |$))");
+  std::regex mark(R"(([^,]+) (\d+)(, |$))");
   for (std::sregex_iterator it(list.begin(), list.end(), mark), end; it != end; ++it)
     marks[(*it)[1].str()] = std::stol((*it)[2].str());
   for (auto name : {"gtk", "back end", "load", "window shown", "asked /", "asked /assets/app.js", "mounted", "ready"})
