@@ -18,6 +18,7 @@ size=${2:-100}
 key=${KEY:-b}
 event=${EVENT:-menu:toggle-sidebar}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb.sh"
 [ -x "$bin" ] || { echo "desktop_keys: no program at $bin (build it first)" >&2; exit 1; }
 build=$(cd "$(dirname "$bin")" && pwd)
 cmake --build "$build" --target kelvorssh_hooks desktop_keys >/dev/null
@@ -25,20 +26,14 @@ hooks=$build/kelvorssh_hooks
 keys=$build/bench/desktop_keys
 
 work=$(mktemp -d)
-xvfb_pid=
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 500); do [ -s "$work/display" ] && break; sleep 0.02; done
-[ -s "$work/display" ] || { echo "desktop_keys: Xvfb did not start" >&2; exit 1; }
-display=":$(head -n1 "$work/display")"
+start_xvfb "$work"
 
 # Printable lines of 118 characters (base64), SIZE MiB in all.
 head -c "$((size * 1024 * 1024 / 4 * 3 / 119 * 118))" /dev/urandom | base64 -w 118 >"$work/flood.txt"
@@ -56,22 +51,18 @@ env -i PATH=/usr/bin:/bin HOME="$work/home" USER="${USER:-bench}" SHELL=/bin/sh 
 app_pid=$!
 
 wait_for() {  # pattern timeout_s
-  local n=$(( $2 * 10 ))
-  for _ in $(seq 1 "$n"); do
-    grep -q "$1" "$report" && return 0
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_line "$report" "$1" "$2" "$app_pid" && return 0
   echo "desktop_keys: no \"$1\" from the page" >&2
   cat "$report" "$work/stderr" >&2
   exit 1
 }
 
-# Latencies in ms of press N to the Nth line "<who> menu:toggle-sidebar T".
-latencies() {  # presses who from_line
-  awk -v who="$2" -v from="$3" -v event="$event" '
+# Latencies in ms of press N to the Nth line "<who> menu:toggle-sidebar T",
+# for the presses numbered from to to.
+latencies() {  # presses who from to
+  awk -v who="$2" -v from="$3" -v to="$4" -v event="$event" '
     FNR == NR { press[$2] = $3; next }
-    $1 == who && $2 == event { n++; if (n >= from && (n in press)) printf "%.1f\n", $3 - press[n] }
+    $1 == who && $2 == event { n++; if (n >= from && n <= to && (n in press)) printf "%.1f\n", $3 - press[n] }
   ' "$1" "$report"
 }
 summary() {  # label file_of_latencies presses
@@ -98,15 +89,18 @@ wait_for '^flood done' 1800
 wait_for '^flood shown' 1800
 touch "$work/stop"
 wait "$keys_pid"
-sleep 1
+# Until the page has seen every press (or 10 s have passed: some were lost).
+pressed=$(( idle + $(wc -l <"$work/flood-presses.txt") ))
+awk -v n="$pressed" -v event="$event" '$1 == "page" && $2 == event && ++seen >= n { exit }' \
+  < <(timeout 10 tail -n +1 -F --pid="$app_pid" "$report" 2>/dev/null) || true
 
 # Presses are numbered from 1 in each file; the events of the flood come after the idle ones.
 awk '{ $2 = $2 + '"$idle"'; print }' "$work/flood-presses.txt" >"$work/flood-numbered.txt"
 cat "$work/idle.txt" "$work/flood-numbered.txt" >"$work/all-presses.txt"
-latencies "$work/all-presses.txt" page 1 | head -n "$idle" >"$work/idle-page.txt"
-latencies "$work/all-presses.txt" backend 1 | head -n "$idle" >"$work/idle-backend.txt"
-latencies "$work/all-presses.txt" page "$((idle + 1))" >"$work/flood-page.txt"
-latencies "$work/all-presses.txt" backend "$((idle + 1))" >"$work/flood-backend.txt"
+latencies "$work/all-presses.txt" page 1 "$idle" >"$work/idle-page.txt"
+latencies "$work/all-presses.txt" backend 1 "$idle" >"$work/idle-backend.txt"
+latencies "$work/all-presses.txt" page "$((idle + 1))" "$pressed" >"$work/flood-page.txt"
+latencies "$work/all-presses.txt" backend "$((idle + 1))" "$pressed" >"$work/flood-backend.txt"
 flooded=$(wc -l <"$work/flood-presses.txt")
 
 read -r _ _ started < <(grep '^flood started' "$report")

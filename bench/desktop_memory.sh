@@ -16,6 +16,7 @@ bin=${1:-build/kelvorssh}
 runs=${2:-3}
 settle=${SETTLE_S:-5}  # seconds between ready and the measurement
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb.sh"
 [ -x "$bin" ] || { echo "desktop_memory: no program at $bin (build it first)" >&2; exit 1; }
 build=$(cd "$(dirname "$bin")" && pwd)
 cmake --build "$build" --target kelvorssh_hooks desktop_blank >/dev/null
@@ -23,20 +24,15 @@ hooks=$build/kelvorssh_hooks
 blank=$build/bench/desktop_blank
 
 work=$(mktemp -d)
-xvfb_pid=
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 500); do [ -s "$work/display" ] && break; sleep 0.02; done
-[ -s "$work/display" ] || { echo "desktop_memory: Xvfb did not start" >&2; exit 1; }
-display=":$(head -n1 "$work/display")"
+start_xvfb "$work"
 { echo "const BENCH = { command: '' };"; cat "$here/desktop_page.js"; } >"$work/page.js"
 
 # "name=MiB ..." of pid and its WebKit children, then the total in MiB.
@@ -67,13 +63,8 @@ measure() {  # label ready_file ready_pattern program...
     KELVORSSH_TEST_SCRIPT="$work/page.js" KELVORSSH_TEST_REPORT="$work/report.txt" KELVORSSH_TEST_GPU="${GPU:-}" \
     "$@" >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!
-  local ok=
-  for _ in $(seq 1 1200); do
-    if grep -q "$pattern" "$file"; then ok=1; break; fi
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$ok" ] || { echo "desktop_memory: $label did not get ready" >&2; cat "$work/stderr" >&2; exit 1; }
+  wait_line "$file" "$pattern" 120 "$app_pid" ||
+    { echo "desktop_memory: $label did not get ready" >&2; cat "$work/stderr" >&2; exit 1; }
   sleep "$settle"
   pss "$app_pid"
   kill "$app_pid"

@@ -7,6 +7,8 @@
 # window loading about:blank (bench/desktop_blank.c) in the same run.
 # usage: bench/desktop_start.sh [path/to/kelvorssh] [runs]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb.sh"
 bin=${1:-build/kelvorssh}
 runs=${2:-5}
 [ -x "$bin" ] || { echo "desktop_start: no program at $bin (build it first)" >&2; exit 1; }
@@ -16,19 +18,13 @@ blank=
 if cmake --build "$build" --target desktop_blank >/dev/null 2>&1; then blank=$build/bench/desktop_blank; fi
 
 work=$(mktemp -d)
-xvfb_pid=
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number to the given descriptor.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 500); do [ -s "$work/display" ] && break; sleep 0.02; done
-[ -s "$work/display" ] || { echo "desktop_start: Xvfb did not start" >&2; exit 1; }
-display=":$(head -n1 "$work/display")"
+start_xvfb "$work"
 
 # Starts a program with fresh folders and prints the milliseconds until pattern shows in its output.
 timed() {  # dir pattern program
@@ -36,16 +32,13 @@ timed() {  # dir pattern program
   mkdir -p "$dir/home" "$dir/config" "$dir/runtime"
   chmod 700 "$dir/runtime"
   local start pid seen=
+  : >"$dir/out"
   start=$(date +%s%N)
   env -i PATH=/usr/bin:/bin HOME="$dir/home" USER="${USER:-bench}" XDG_CONFIG_HOME="$dir/config" \
     XDG_RUNTIME_DIR="$dir/runtime" DISPLAY="$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
     "$prog" >"$dir/out" 2>&1 &
   pid=$!
-  for _ in $(seq 1 6000); do
-    if grep -q "$pattern" "$dir/out"; then seen=$(date +%s%N); break; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
+  if wait_line "$dir/out" "$pattern" 60 "$pid"; then seen=$(date +%s%N); fi
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   [ -n "$seen" ] || { echo "desktop_start: $prog did not get ready" >&2; cat "$dir/out" >&2; exit 1; }

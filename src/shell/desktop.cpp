@@ -273,6 +273,11 @@ void Window::createView() {
 
   WebKitSettings* settings = webkit_settings_new();
   if (!gpu_) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+#ifdef KELVOR_SHELL_TEST_HOOKS
+  // KELVORSSH_TEST_CONSOLE=1: the page's console messages go to standard output.
+  if (const char* v = std::getenv("KELVORSSH_TEST_CONSOLE"); v && std::string(v) == "1")
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+#endif
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, nullptr));
   g_object_unref(settings);
