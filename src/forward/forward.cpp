@@ -6,8 +6,10 @@
 //     connection of the forward;
 //   * one dial thread per connection being opened: the blocking channel open
 //     of a local forward, or the TCP connect of a remote forward;
-//   * the connection's I/O thread, which only runs our channel callbacks:
-//     they queue and wake the poll thread, never block.
+//   * the connection's I/O thread, which runs our channel callbacks: channel
+//     output goes straight into the (non-blocking) socket from there, and
+//     only what the socket does not take is queued for the poll thread; the
+//     callbacks never block.
 // Back-pressure: the socket is not read while the channel's write queue holds
 // more than kChannelHighWater bytes; reading resumes when the queue drains.
 // Channel output cannot be paused (the connection grants window as it
@@ -240,14 +242,34 @@ void signalFd(int fd) {
   }
 }
 
+// Writes as much of `bytes` to the non-blocking socket as it takes and drops
+// that from the front; false when the peer is gone.
+bool sendSome(int fd, std::string_view& bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;
+}
+
 // One carried connection as the callbacks, its dial thread and the poll
 // thread share it.
 struct Link {
   std::mutex mu;
-  std::string toSocket;  // channel output not yet taken by the poll thread
+  // The carried socket while the poll thread keeps it open: the I/O thread
+  // writes channel output to it, under mu, as long as nothing is queued.
+  int sock = -1;
+  std::string toSocket;  // channel output the socket has not taken yet, from toSocketOff
+  std::size_t toSocketOff = 0;
   bool channelEof = false;
   bool channelClosed = false;
   bool overflow = false;  // the local peer left too much unread
+  bool peerGone = false;  // a write to the socket failed
   // The one-slot answer of the dial thread.
   bool dialDone = false;
   bool abandoned = false;  // nobody waits any more: the dial thread closes what it gets
@@ -255,8 +277,22 @@ struct Link {
   Fd socket;                              // remote forward
   std::string dialError;
 
-  std::atomic<std::size_t> backlog{0};  // channel output not yet written to the socket
   std::atomic<bool> awaitingDrain{false};
+
+  std::size_t queuedLocked(const std::lock_guard<std::mutex>&) const { return toSocket.size() - toSocketOff; }
+  // Writes what is queued to the socket, as much as it takes; false when the
+  // peer is gone. Requires mu held.
+  bool flushLocked(const std::lock_guard<std::mutex>& lock) {
+    if (sock < 0 || queuedLocked(lock) == 0) return true;
+    std::string_view rest(toSocket.data() + toSocketOff, queuedLocked(lock));
+    bool ok = sendSome(sock, rest);
+    toSocketOff = toSocket.size() - rest.size();
+    if (rest.empty()) {
+      toSocket.clear();
+      toSocketOff = 0;
+    }
+    return ok;
+  }
 };
 
 struct Incoming {
@@ -314,23 +350,36 @@ struct Mailbox {
   }
 };
 
-// The channel's callbacks for one carried connection: queue and wake only.
+// The channel's callbacks for one carried connection: they write to the
+// socket or queue, and wake the poll thread; they never block.
 ssh::ChannelCallbacks linkCallbacks(const std::shared_ptr<Link>& link, const std::shared_ptr<Mailbox>& mb,
                                     std::uint64_t id) {
   ssh::ChannelCallbacks cb;
+  cb.maxChunk = 0;  // a whole packet is one write to the socket
   cb.onData = [link, mb, id](std::string_view bytes, bool) {
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(link->mu);
-      if (link->overflow) return;
-      if (link->backlog.load() + bytes.size() > kSocketBacklogLimit) {
+      if (link->overflow || link->peerGone) return;
+      // Straight to the socket while nothing waits before these bytes.
+      if (link->sock >= 0 && link->queuedLocked(lock) == 0 && !sendSome(link->sock, bytes)) {
+        link->peerGone = true;
+        wake = true;
+      } else if (bytes.empty()) {
+        return;
+      } else if (link->queuedLocked(lock) + bytes.size() > kSocketBacklogLimit) {
         link->overflow = true;
         link->toSocket.clear();
+        link->toSocketOff = 0;
         wake = true;
       } else {
-        wake = link->toSocket.empty();
+        // The poll thread writes the rest once the socket takes more.
+        wake = link->queuedLocked(lock) == 0;
+        if (link->toSocketOff > 0 && link->toSocketOff >= link->toSocket.size() / 2) {
+          link->toSocket.erase(0, link->toSocketOff);
+          link->toSocketOff = 0;
+        }
         link->toSocket.append(bytes);
-        link->backlog += bytes.size();
       }
     }
     if (wake) mb->notify(id);
@@ -364,8 +413,7 @@ struct Carried {
   Clock::time_point dialDeadline;  // local forward: the channel must be open by then
   std::thread dialer;
 
-  std::string out;  // channel output being written to the socket
-  std::size_t outOff = 0;
+  bool outQueued = false;    // the link holds channel output the socket did not take
   bool sockEof = false;      // the local peer ended its stream; EOF sent on the channel
   bool sockShut = false;     // the channel's EOF passed on: the socket's writing side is shut
   bool channelEof = false;   // copies of the link's flags
@@ -378,7 +426,7 @@ struct Carried {
   std::uint32_t events = 0;  // with these events
 
   bool wantRead() const { return !sockEof && !channelClosed && !channelGone && !paused; }
-  bool wantWrite() const { return outOff < out.size(); }
+  bool wantWrite() const { return outQueued; }
 };
 
 // A dial thread whose connection has already ended; joined once it answers.
@@ -498,7 +546,10 @@ bool Forward::Impl::completeDial(std::uint64_t, Carried& c) {
     std::lock_guard<std::mutex> lock(c.link->mu);
     if (!c.link->dialDone) return true;
     if (local && c.link->channel) c.channel = std::move(c.link->channel);
-    if (!local && c.link->socket.valid()) c.sock = std::move(c.link->socket);
+    if (!local && c.link->socket.valid()) {
+      c.sock = std::move(c.link->socket);
+      c.link->sock = c.sock.get();
+    }
     error = c.link->dialError;
   }
   c.dialer.join();  // it has answered; only its return is left
@@ -520,43 +571,22 @@ bool Forward::Impl::pump(Carried& c) {
     std::lock_guard<std::mutex> lock(link.mu);
     return !link.channelClosed;
   }
+  // Channel to socket: what the I/O thread could not write at once.
+  bool flushed = false;
   {
     std::lock_guard<std::mutex> lock(link.mu);
-    if (link.overflow) return false;
+    if (link.overflow || link.peerGone) return false;
+    if (!link.flushLocked(lock)) return false;  // the local peer is gone
+    flushed = link.queuedLocked(lock) == 0;
+    // Read with the data: nothing arrives after the end of the stream.
     c.channelEof = link.channelEof;
     c.channelClosed = link.channelClosed;
   }
+  c.outQueued = !flushed;
   // Closed without an end of stream: the connection was lost, and the rest
   // of the data with it.
   if (c.channelClosed && !c.channelEof) return false;
 
-  // Channel to socket.
-  bool flushed = false;
-  for (;;) {
-    if (c.outOff == c.out.size()) {
-      c.out.clear();
-      c.outOff = 0;
-      std::lock_guard<std::mutex> lock(link.mu);
-      if (link.overflow) return false;
-      c.out.swap(link.toSocket);
-      // Read with the data: nothing arrives after the end of the stream.
-      c.channelEof = link.channelEof;
-      c.channelClosed = link.channelClosed;
-    }
-    if (c.out.empty()) {
-      flushed = true;
-      break;
-    }
-    ssize_t n = ::send(c.sock.get(), c.out.data() + c.outOff, c.out.size() - c.outOff, MSG_NOSIGNAL);
-    if (n > 0) {
-      c.outOff += static_cast<std::size_t>(n);
-      link.backlog -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    return false;  // the local peer is gone
-  }
   if (c.channelEof && flushed && !c.sockShut) {
     (void)::shutdown(c.sock.get(), SHUT_WR);
     c.sockShut = true;
@@ -678,6 +708,7 @@ void Forward::Impl::acceptAll() {
     Carried c;
     c.link = std::make_shared<Link>();
     c.sock = Fd(fd);
+    c.link->sock = fd;  // no callback runs before the dial starts
     if (startLocalDial(id, c, originHost, originPort)) {
       carried.emplace(id, std::move(c));
       ++dialingCount;
@@ -746,6 +777,11 @@ void Forward::Impl::watch(std::uint64_t id, Carried& c) {
 void Forward::Impl::closeSocket(Carried& c) {
   if (c.watched && c.sock.valid()) (void)::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, c.sock.get(), nullptr);
   c.watched = false;
+  if (c.sock.valid()) {
+    // The I/O thread writes to the socket only under the link's lock.
+    std::lock_guard<std::mutex> lock(c.link->mu);
+    c.link->sock = -1;
+  }
   c.sock.reset();
 }
 

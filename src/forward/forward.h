@@ -5,7 +5,8 @@
 //
 // Each forward runs one poll thread that owns its listener and every carried
 // socket (non-blocking), plus one short-lived dial thread per connection that
-// is being opened. A carried connection passes a half-close on in both
+// is being opened; channel output is written to the socket from the SSH
+// connection's own thread as it arrives. A carried connection passes a half-close on in both
 // directions and ends when both directions have ended, on an error, or on
 // stop().
 #pragma once

@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxChunk = 4096;
 // All called on the connection's I/O thread; they must not block and must not
 // call the blocking Connection methods. Any may be empty.
 struct ChannelCallbacks {
-  // A chunk of at most kMaxChunk bytes of standard output or standard error.
+  // A chunk of at most maxChunk bytes of standard output or standard error.
   std::function<void(std::string_view bytes, bool isStderr)> onData;
   // The server will send no more data.
   std::function<void()> onEof;
@@ -31,6 +31,9 @@ struct ChannelCallbacks {
   std::function<void(int exitStatus)> onClose;
   // The write queue has just become empty (back-pressure for producers).
   std::function<void()> onDrain;
+  // onData's chunks are at most this long; 0: each arrival whole (a forward
+  // hands it to its socket in one write).
+  std::size_t maxChunk = kMaxChunk;
 };
 
 class Channel {

@@ -443,8 +443,9 @@ int Core::onData(ssh_session, ssh_channel, void* data, uint32_t len, int isStder
   auto* st = static_cast<ChannelState*>(userdata);
   if (st->userClosed.load() || !st->callbacks.onData) return static_cast<int>(len);
   const char* p = static_cast<const char*>(data);
+  const std::size_t most = st->callbacks.maxChunk == 0 ? len : st->callbacks.maxChunk;
   for (uint32_t off = 0; off < len;) {
-    std::size_t n = std::min<std::size_t>(kMaxChunk, len - off);
+    std::size_t n = std::min<std::size_t>(most, len - off);
     st->callbacks.onData(std::string_view(p + off, n), isStderr != 0);
     off += static_cast<uint32_t>(n);
   }

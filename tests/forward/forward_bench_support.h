@@ -671,4 +671,55 @@ inline double loadAverage() {
   return getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
+// The body of the throughput benches (bench/forward_local.cpp,
+// bench/forward_remote.cpp): `bytes` pushed through one forward of the kind
+// to a Sink, ours against OpenSSH's with defaults and with kSameCipher, best
+// of 3 each; or FORWARD_BENCH_ONLY's forward alone. argv[1]: size in MiB.
+inline int throughputMain(int argc, char** argv, bool local) {
+  const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
+  const std::size_t bytes = mib * 1024 * 1024;
+  const char* kind = local ? "local" : "remote";
+  const char* sshFlag = local ? "ssh -L" : "ssh -R";
+  registerBenchThread();
+  auto f = testing::SshdFixture::start();
+  if (!f.ok()) fail(f.error());
+  auto& server = *f.value();
+  Sink sink;
+  const double loadBefore = loadAverage();
+  const double mb = static_cast<double>(bytes) / 1e6;
+
+  if (std::string who = onlyOne(); !who.empty()) {
+    Solo solo(server, local, sink.port(), who);
+    for (int i = 0; i < 3; ++i) {
+      double cpu = solo.cpuSeconds();
+      double t = push(solo.port, bytes);
+      std::printf("%s: %.1f MB/s, %.2f s of CPU\n", who.c_str(), mb / t, solo.cpuSeconds() - cpu);
+    }
+    return 0;
+  }
+  Field field(server, local, sink.port());
+  auto cs = field.contenders();
+  std::vector<Contender*> all;
+  for (auto& c : cs) all.push_back(&c);
+  bestOf(all, 3, [&](Contender& c) { return push(c.port, bytes); }, [&](Contender& c) { return push(c.port, bytes / 8); });
+  const Contender& ours = cs[0];
+  const Contender& ssh = cs[1];
+  const Contender& sshSame = cs[2];
+  const Contender& oursSame = cs.size() > 3 ? cs[3] : cs[0];
+
+  std::printf("%zu MiB through one %s forward to a loopback sink (best of 3; load %.2f before, %.2f after)\n", mib,
+              kind, loadBefore, loadAverage());
+  auto row = [&](const std::string& label, const Contender& c) {
+    std::printf("  %-50s %7.1f MB/s  (%.2f s; %.2f s of CPU)\n", label.c_str(), mb / c.best, c.best, c.cpu);
+  };
+  row(std::string("kelvor, default cipher (") + ourDefaultCipher() + ")", ours);
+  row(std::string(sshFlag) + ", default cipher (" + sshDefaultCipher() + ")", ssh);
+  row(std::string("kelvor, ") + kSameCipher, oursSame);
+  row(std::string(sshFlag) + ", " + kSameCipher, sshSame);
+  std::printf("ratio kelvor/ssh (defaults): %.2f\n", ssh.best / ours.best);
+  std::printf("ratio kelvor/ssh (%s on both): %.2f\n", kSameCipher, sshSame.best / oursSame.best);
+  printCpuRatio((std::string("CPU time kelvor/ssh (") + kSameCipher + " on both)").c_str(), oursSame.cpu, sshSame.cpu);
+  return 0;
+}
+
 }  // namespace kelvor::bench

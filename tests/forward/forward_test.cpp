@@ -46,14 +46,6 @@ int threadCount() {
   return n;
 }
 
-sockaddr_in loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  return a;
-}
-
 // A connected blocking socket to 127.0.0.1:port, or -1.
 int connectLoopback(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -65,29 +57,9 @@ int connectLoopback(int port) {
   return fd;
 }
 
-// A listening socket on 127.0.0.1 (port 0: any), or -1.
-int listenLoopback(int port, int backlog = SOMAXCONN) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a = loopback(port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int portOf(int fd) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  return ntohs(a.sin_port);
-}
-
 // A port nobody listens on (bound once, then released).
 int freePort() {
-  int fd = listenLoopback(0);
+  int fd = listenLoopback();
   int port = portOf(fd);
   ::close(fd);
   return port;
@@ -191,7 +163,7 @@ class TestServer {
   using Handler = std::function<void(int fd)>;
 
   explicit TestServer(Handler handler, int port = 0) : handler_(std::move(handler)) {
-    listener_ = listenLoopback(port);
+    listener_ = listenLoopback(SOMAXCONN, port);
     stop_ = ::eventfd(0, EFD_CLOEXEC);
     if (listener_ >= 0) accepter_ = std::thread([this] { acceptLoop(); });
   }
@@ -375,16 +347,18 @@ void expectAnswerAfterHalfClose(int port) {
   EXPECT_EQ(fnv1a(*got), fnv1a(expected));
 }
 
-TEST_F(ForwardTest, LocalForwardPassesTheClientsHalfCloseOn) {
-  TestServer server(answerAfterEof);
-  auto fwd = local(server.port());
-  ASSERT_TRUE(fwd.ok()) << fwd.error();
-  expectAnswerAfterHalfClose(portOfAddr(fwd.value()->localAddr()));
-}
+// The tests that run the same through either kind of forward.
+class EitherForward : public ForwardTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  Result<std::unique_ptr<Forward>> start(int targetPort) { return GetParam() ? local(targetPort) : remote(targetPort); }
+};
 
-TEST_F(ForwardTest, RemoteForwardPassesTheClientsHalfCloseOn) {
+INSTANTIATE_TEST_SUITE_P(Kinds, EitherForward, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Local" : "Remote"); });
+
+TEST_P(EitherForward, PassesTheClientsHalfCloseOn) {
   TestServer server(answerAfterEof);
-  auto fwd = remote(server.port());
+  auto fwd = start(server.port());
   ASSERT_TRUE(fwd.ok()) << fwd.error();
   expectAnswerAfterHalfClose(portOfAddr(fwd.value()->localAddr()));
 }
@@ -407,7 +381,7 @@ void expectTargetHalfClosePassedOn(int port, Handoff<std::size_t>& received) {
   ::close(fd);
 }
 
-TEST_F(ForwardTest, LocalForwardPassesTheTargetsHalfCloseOn) {
+TEST_P(EitherForward, PassesTheTargetsHalfCloseOn) {
   Handoff<std::size_t> received;
   TestServer server([&](int fd) {
     writeAll(fd, "hello");
@@ -415,26 +389,47 @@ TEST_F(ForwardTest, LocalForwardPassesTheTargetsHalfCloseOn) {
     auto rest = readAll(fd);
     received.set(rest ? rest->size() : 0);
   });
-  auto fwd = local(server.port());
+  auto fwd = start(server.port());
   ASSERT_TRUE(fwd.ok()) << fwd.error();
   expectTargetHalfClosePassedOn(portOfAddr(fwd.value()->localAddr()), received);
 }
 
-TEST_F(ForwardTest, RemoteForwardPassesTheTargetsHalfCloseOn) {
-  Handoff<std::size_t> received;
-  TestServer server([&](int fd) {
-    writeAll(fd, "hello");
-    ::shutdown(fd, SHUT_WR);
-    auto rest = readAll(fd);
-    received.set(rest ? rest->size() : 0);
-  });
-  auto fwd = remote(server.port());
+// The peer on this computer's side starts reading only once the far end has
+// written everything: the socket fills, the rest waits in the forward, and it
+// all arrives in order, followed by the end of stream.
+TEST_P(EitherForward, ALateReaderGetsEveryByteInOrder) {
+  const std::string data = randomBytes(16u << 20, 5);
+  Handoff<bool> written;
+  Handoff<std::optional<std::string>> received;
+  auto writeThenEnd = [&](int fd) { written.set(writeAll(fd, data) && ::shutdown(fd, SHUT_WR) == 0); };
+  auto readLate = [&](int fd) {
+    auto w = written.wait(60s);
+    received.set(w.value_or(false) ? readAll(fd) : std::nullopt);
+  };
+  const bool local = GetParam();
+  // Local: the target on the server's side writes, the client here reads.
+  // Remote: the client on the server's side writes, the target here reads.
+  TestServer server([&](int fd) { local ? writeThenEnd(fd) : readLate(fd); });
+  auto fwd = start(server.port());
   ASSERT_TRUE(fwd.ok()) << fwd.error();
-  expectTargetHalfClosePassedOn(portOfAddr(fwd.value()->localAddr()), received);
+  int fd = connectLoopback(portOfAddr(fwd.value()->localAddr()));
+  ASSERT_GE(fd, 0);
+  if (local) {
+    readLate(fd);
+  } else {
+    writeThenEnd(fd);
+    auto answer = readAll(fd);  // the target ends its side once it has read everything
+    EXPECT_TRUE(answer.has_value());
+  }
+  ::close(fd);
+  auto got = received.wait(60s);
+  ASSERT_TRUE(got.has_value() && got->has_value()) << "the far end could not write everything, or the read failed";
+  EXPECT_EQ((*got)->size(), data.size());
+  EXPECT_EQ(fnv1a(**got), fnv1a(data));
 }
 
 TEST_F(ForwardTest, BindErrorWhenThePortIsInUseLeavesNothingListening) {
-  int busy = listenLoopback(0);
+  int busy = listenLoopback();
   ASSERT_GE(busy, 0);
   const int port = portOf(busy);
   const int threads = threadCount();
@@ -555,7 +550,7 @@ TEST_F(ForwardTest, StopClosesCarriedConnectionsWithinASecond) {
 TEST_F(ForwardTest, StopWhileAChannelIsOpeningClosesTheConnectionAtOnce) {
   // A target whose accept queue is full: the server's connect to it hangs,
   // so the channel stays unopened.
-  int full = listenLoopback(0, 0);
+  int full = listenLoopback(0);
   ASSERT_GE(full, 0);
   std::vector<int> fillers;
   for (int i = 0; i < 2; ++i) {

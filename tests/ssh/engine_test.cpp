@@ -58,16 +58,32 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"NotFound", "no-such-command-kelvor 2>/dev/null", "", 127}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Engine, OutputArrivesInChunksOfAtMost4096Bytes) {
-  Collector c;
-  auto ch = conn_->openExec("head -c 100000 /dev/zero", c.callbacks());
-  ASSERT_TRUE(ch.ok()) << ch.error();
-  ASSERT_TRUE(c.waitClosed(20s));
-  EXPECT_EQ(c.out().size(), 100000u);
-  EXPECT_LE(c.maxChunk(), ssh::kMaxChunk);
-  EXPECT_GE(c.chunks(), 25u);
-  EXPECT_TRUE(c.eof());
-  EXPECT_EQ(c.status(), 0);
+TEST_F(Engine, OutputArrivesInChunksOfAtMostTheCallbacksLimit) {
+  constexpr std::size_t kTotal = 1000000;
+  struct Case {
+    std::size_t maxChunk;  // of the callbacks; 0: whole arrivals
+    std::size_t most;      // no chunk is longer
+    std::size_t minChunks;
+  };
+  // Whole arrivals are the server's packets, several times kMaxChunk long.
+  for (const Case& k : {Case{ssh::kMaxChunk, ssh::kMaxChunk, kTotal / ssh::kMaxChunk},
+                        Case{1000, 1000, kTotal / 1000}, Case{0, 256 * 1024, 1}}) {
+    SCOPED_TRACE("maxChunk " + std::to_string(k.maxChunk));
+    Collector c;
+    auto cb = c.callbacks();
+    cb.maxChunk = k.maxChunk;
+    auto ch = conn_->openExec("head -c " + std::to_string(kTotal) + " /dev/zero", std::move(cb));
+    ASSERT_TRUE(ch.ok()) << ch.error();
+    ASSERT_TRUE(c.waitClosed(20s));
+    EXPECT_EQ(c.out(), std::string(kTotal, '\0'));
+    EXPECT_LE(c.maxChunk(), k.most);
+    EXPECT_GE(c.chunks(), k.minChunks);
+    if (k.maxChunk == 0) {
+      EXPECT_GT(c.maxChunk(), ssh::kMaxChunk);
+    }
+    EXPECT_TRUE(c.eof());
+    EXPECT_EQ(c.status(), 0);
+  }
 }
 
 TEST_F(Engine, ShellEchoesTypedInputAndFollowsResize) {
@@ -231,15 +247,8 @@ TEST_F(Engine, CloseEndsEveryChannelAndLaterCallsFail) {
 class EchoServer {
  public:
   EchoServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 4);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = listenLoopback(4);
+    port_ = portOf(fd_);
     thread_ = std::thread([this] {
       int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) return;
@@ -293,15 +302,9 @@ TEST_F(Engine, DirectTcpipToAClosedPortFails) {
 class Unanswering {
  public:
   Unanswering() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 0);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = listenLoopback(0);
+    port_ = portOf(fd_);
+    sockaddr_in a = loopback(port_);
     // Connect until one connect does not complete: the queue is full then.
     for (int i = 0; i < 16 && !full_; ++i) {
       int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -447,10 +450,7 @@ TEST_F(Engine, GlobalRequestsFromManyThreadsAreAnsweredOneByOne) {
   }
   // A cancelled port no longer accepts.
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(ports.front()));
+  sockaddr_in a = loopback(ports.front());
   EXPECT_NE(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ::close(s);
 }
@@ -473,10 +473,7 @@ TEST_F(Engine, RemoteForwardCarriesAConnectionBack) {
   ASSERT_GT(port.value(), 0);
 
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port.value()));
+  sockaddr_in a = loopback(port.value());
   ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   auto fromFuture = arrived.get_future();
   ASSERT_EQ(fromFuture.wait_for(10s), std::future_status::ready);
