@@ -303,6 +303,35 @@ export async function startDistProxy(address) {
   };
 }
 
+/**
+ * The real back end (KELVORSSH_BIN) with a fresh HOME and XDG_CONFIG_HOME
+ * from dirs (a TempDirs), and its page loaded in a fresh Chromium, watched by
+ * watchPage. Resolves with {home, backend, site, context, page, seen, close};
+ * close() shuts the browser, the page server and the back end down (the
+ * folders are left to dirs.cleanup()).
+ */
+export async function openApp(dirs, { width = 1400, height = 900 } = {}) {
+  const home = await dirs.make('home');
+  const app = { home, backend: Backend.start({ bin: backendBin(), home, configHome: await dirs.make('config') }) };
+  app.close = async () => {
+    await app.context?.close();
+    await app.site?.close();
+    await app.backend.stop();
+  };
+  try {
+    app.site = await pageAddress(await app.backend.address());
+    ({ context: app.context, page: app.page } = await launchBrowser(await dirs.make('profile')));
+    await app.page.setViewportSize({ width, height });
+    app.seen = watchPage(app.page, app.site.origin);
+    await app.page.goto(app.site.url);
+    await waitReady(app.page);
+  } catch (err) {
+    await app.close();
+    throw err;
+  }
+  return app;
+}
+
 /** Polls fn every 50 ms until it returns a non-empty value (or true); fails after timeoutMs. */
 export async function until(fn, timeoutMs = 10_000) {
   const deadline = Date.now() + timeoutMs;

@@ -5,34 +5,25 @@
 
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, it } from 'node:test';
-import { Backend, TempDirs, backendBin, hostRows, launchBrowser, pageAddress, waitReady, watchPage } from './lib.mjs';
+import { TempDirs, hostRows, openApp, waitReady } from './lib.mjs';
 
 describe('KelvorSSH user interface', { timeout: 180_000 }, () => {
   let dirs;
-  let backend;
-  let site;
-  let context;
+  let app;
   let page;
-  let seen;
 
   beforeEach(async () => {
     dirs = new TempDirs();
-    backend = Backend.start({ bin: backendBin(), home: await dirs.make('home'), configHome: await dirs.make('config') });
-    site = await pageAddress(await backend.address());
-    ({ context, page } = await launchBrowser(await dirs.make('profile')));
-    await page.setViewportSize({ width: 1400, height: 900 });
-    seen = watchPage(page, site.origin);
-    await page.goto(site.url);
-    await waitReady(page);
+    app = await openApp(dirs);
+    page = app.page;
   });
 
   afterEach(async () => {
     try {
-      assert.deepEqual(seen.pageErrors, []);
+      if (app) assert.deepEqual(app.seen.pageErrors, []);
     } finally {
-      await context?.close();
-      await site?.close();
-      await backend?.stop();
+      await app?.close();
+      app = undefined;
       await dirs.cleanup();
     }
   });

@@ -15,7 +15,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
-import { Backend, TempDirs, backendBin, launchBrowser, pageAddress, waitReady, watchPage } from './lib.mjs';
+import { TempDirs, openApp, waitReady } from './lib.mjs';
 import { Sshd } from './sshd.mjs';
 
 const needsRoot = process.getuid && process.getuid() !== 0 ? 'the sshd fixture needs root' : false;
@@ -51,12 +51,9 @@ describe('KelvorSSH against the test SSH server', { timeout: 240_000, skip: need
   let sshd;
   let hostKeyFingerprints;
   let dirs;
+  let app;
   let home;
-  let backend;
-  let site;
-  let context;
   let page;
-  let seen;
 
   before(async () => {
     sshd = await Sshd.start();
@@ -73,24 +70,19 @@ describe('KelvorSSH against the test SSH server', { timeout: 240_000, skip: need
 
   beforeEach(async () => {
     dirs = new TempDirs();
-    home = await dirs.make('home');
-    backend = Backend.start({ bin: backendBin(), home, configHome: await dirs.make('config') });
-    site = await pageAddress(await backend.address());
-    ({ context, page } = await launchBrowser(await dirs.make('profile')));
-    await page.setViewportSize({ width: 1400, height: 900 });
-    seen = watchPage(page, site.origin);
-    await page.goto(site.url);
-    await waitReady(page);
+    app = await openApp(dirs);
+    ({ home, page } = app);
   });
 
   afterEach(async () => {
     try {
-      assert.deepEqual(seen.pageErrors, []);
-      assert.deepEqual(seen.outsideRequests, []);
+      if (app) {
+        assert.deepEqual(app.seen.pageErrors, []);
+        assert.deepEqual(app.seen.outsideRequests, []);
+      }
     } finally {
-      await context?.close();
-      await site?.close();
-      await backend?.stop();
+      await app?.close();
+      app = undefined;
       await dirs.cleanup();
     }
   });
