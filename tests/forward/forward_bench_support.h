@@ -35,6 +35,7 @@
 #include "forward/forward.h"
 #include "ssh/client.h"
 #include "ssh/connection.h"
+#include "support/loopback.h"
 
 namespace kelvor::bench {
 
@@ -129,29 +130,14 @@ inline std::string sshDefaultCipher() {
   return out.empty() ? "?" : out;
 }
 
-inline sockaddr_in loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  return a;
-}
-
-inline int portOf(int fd) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  return ntohs(a.sin_port);
-}
+using kelvor::testing::loopback;
+using kelvor::testing::portOf;
 
 inline int portOfAddr(const std::string& addr) { return std::stoi(addr.substr(addr.rfind(':') + 1)); }
 
 inline int listenLoopback(int backlog = SOMAXCONN) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a = loopback(0);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0) fail("bind loopback");
+  int fd = kelvor::testing::listenLoopback(backlog);
+  if (fd < 0) fail("bind loopback");
   return fd;
 }
 
