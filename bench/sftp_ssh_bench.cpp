@@ -62,16 +62,7 @@ namespace {
 // and the fixture's sshd accepts it: "same cipher" forces it on OpenSSH's sftp.
 constexpr const char* kSameCipher = "aes256-gcm@openssh.com";
 
-bool cpuHasAes() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("aes");
-#else
-  return false;
-#endif
-}
 
-const char* ourCipher() { return cpuHasAes() ? "aes256-gcm@openssh.com" : "chacha20-poly1305@openssh.com"; }
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "bench failed: %s\n", what.c_str());
@@ -322,7 +313,7 @@ void benchThroughput(SshdFixture& srv, const Target& tgt, const std::string& dir
   std::printf("     sftp times minus its no-op batch (default %.3f s, %s %.3f s)\n", setup[0], kSameCipher, setup[1]);
   std::printf("  kelvor (%s; requests: download %zu x %u KiB, upload %zu x %u KiB in flight): download %7.1f MB/s,"
               " upload %7.1f MB/s, bytes intact: %s\n",
-              ourCipher(), shape.readWindow, shape.readSize / 1024, shape.writeWindow, shape.writeSize / 1024,
+              ssh::preferredCipher(), shape.readWindow, shape.readSize / 1024, shape.writeWindow, shape.writeSize / 1024,
               rate(ourDown), rate(ourUp), intact ? "yes" : "NO");
   for (int c = 0; c < 2; c++) {
     std::printf("  OpenSSH sftp, %s: download %7.1f MB/s, upload %7.1f MB/s\n", cipherLabel(ciphers[c]).c_str(),
@@ -840,7 +831,7 @@ int main(int argc, char** argv) {
   ::chmod(dir.c_str(), 0777);
   const Target tgt{srv.host(), srv.port(), srv.user(), srv.password()};
   std::printf("sftp over SSH against the fixture's sshd on loopback (port %d); kelvor cipher %s; load %.2f\n",
-              srv.port(), ourCipher(), loadAverage());
+              srv.port(), ssh::preferredCipher(), loadAverage());
   std::fflush(stdout);
 
   // Profiling aids: one side, one direction.

@@ -219,6 +219,8 @@ void Core::threadMain(std::promise<Status> dialed) {
 
 }  // namespace detail
 
+const char* preferredCipher() { return detail::cpuHasAes() ? "aes256-gcm@openssh.com" : "chacha20-poly1305@openssh.com"; }
+
 Result<std::unique_ptr<Connection>> dial(const DialConfig& config, HostKeyCheck check) {
   auto method = detail::buildAuthMethod(config);
   if (!method) return std::move(method).takeError();

@@ -42,4 +42,8 @@ using HostKeyCheck = std::function<Status(const std::string& host, int port, con
 // Blocking, at most twice config.timeout. Thread-safe (calls share nothing).
 Result<std::unique_ptr<Connection>> dial(const DialConfig& config, HostKeyCheck check);
 
+// The cipher a dial offers first when DialConfig.ciphers is empty:
+// aes256-gcm where the CPU has AES instructions, else chacha20-poly1305.
+const char* preferredCipher();
+
 }  // namespace kelvor::ssh

@@ -100,19 +100,9 @@ inline double forwardCpuSeconds() {
   return processCpuSeconds() - bench;
 }
 
-inline bool cpuHasAes() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("aes");
-#else
-  return false;
-#endif
-}
 
 // The cipher our connection negotiates with the fixture's sshd by default.
-inline const char* ourDefaultCipher() {
-  return cpuHasAes() ? "aes256-gcm@openssh.com" : "chacha20-poly1305@openssh.com";
-}
+inline const char* ourDefaultCipher() { return ssh::preferredCipher(); }
 
 // The first cipher OpenSSH's client offers when not told otherwise.
 inline std::string sshDefaultCipher() {
