@@ -29,8 +29,15 @@ std::string CallLanes::laneOf(const nlohmann::json& request) {
 
 void CallLanes::run(const nlohmann::json& request, Task task) {
   std::string lane = laneOf(request);
+  {
+    std::lock_guard<std::mutex> lock(queues_->mu);
+    queues_->unfinished++;
+  }
   if (lane.empty()) {
-    std::thread(std::move(task)).detach();
+    std::thread([queues = queues_, task = std::move(task)] {
+      task();
+      queues->finished();
+    }).detach();
     return;
   }
   {
@@ -56,7 +63,18 @@ void CallLanes::drain(const std::shared_ptr<Queues>& queues, const std::string& 
       it->second.pop_front();
     }
     task();
+    queues->finished();
   }
+}
+
+void CallLanes::Queues::finished() {
+  std::lock_guard<std::mutex> lock(mu);
+  if (--unfinished == 0) idle.notify_all();
+}
+
+bool CallLanes::waitIdle(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(queues_->mu);
+  return queues_->idle.wait_for(lock, timeout, [this] { return queues_->unfinished == 0; });
 }
 
 }  // namespace kelvor::bridge

@@ -5,6 +5,8 @@
 // transfer) holds up nothing but its own lane.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -27,10 +29,16 @@ class CallLanes {
   // only the queue, never this object, so it may go before they end.
   void run(const nlohmann::json& request, Task task);
 
+  // Waits until no call runs or waits in a lane; false when timeout passed first.
+  bool waitIdle(std::chrono::milliseconds timeout);
+
  private:
   struct Queues {
     std::mutex mu;
     std::map<std::string, std::deque<Task>> lanes;  // a lane is here while its thread runs
+    int unfinished = 0;                              // calls started and not yet returned
+    std::condition_variable idle;
+    void finished();
   };
   static void drain(const std::shared_ptr<Queues>& queues, const std::string& lane);
 

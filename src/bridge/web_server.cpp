@@ -5,7 +5,6 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -79,19 +78,10 @@ struct WebServer::Impl {
   std::mutex sessionsMu;
   std::set<std::shared_ptr<WsSession>> sessions;
 
-  std::mutex callsMu;
-  std::condition_variable callsCv;
-  int callsRunning = 0;
+  // Every page's calls: a terminal keeps its order whichever page writes to it.
+  CallLanes lanes;
 
   Impl(const Bridge& b, EventBus& e, std::string t) : bridge(b), events(e), token(std::move(t)) {}
-  void callStarted() {
-    std::lock_guard<std::mutex> lock(callsMu);
-    callsRunning++;
-  }
-  void callEnded() {
-    std::lock_guard<std::mutex> lock(callsMu);
-    if (--callsRunning == 0) callsCv.notify_all();
-  }
   void accept();
   void broadcast(std::string frame);
 };
@@ -108,7 +98,6 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   std::string current;
   bool writing = false;
   bool closed = false;
-  CallLanes lanes;
 
   WsSession(tcp::socket&& s, WebServer::Impl& srv, bool batch) : ws(std::move(s)), server(srv), batches(batch) {}
 
@@ -134,10 +123,8 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   // Starts a call in arrival order, in its lane (CallLanes).
   void dispatch(const std::string& frame) {
     auto req = std::make_shared<const nlohmann::json>(nlohmann::json::parse(frame, nullptr, false));
-    server.callStarted();
-    lanes.run(*req, [self = shared_from_this(), req] {
+    server.lanes.run(*req, [self = shared_from_this(), req] {
       self->send(handleRequest(self->server.bridge, *req).dump(-1, ' ', false, json::error_handler_t::replace));
-      self->server.callEnded();
     });
   }
 
@@ -334,8 +321,7 @@ void WebServer::stop() {
 }
 
 bool WebServer::waitCalls(std::chrono::milliseconds deadline) {
-  std::unique_lock<std::mutex> lock(impl_->callsMu);
-  return impl_->callsCv.wait_for(lock, deadline, [&] { return impl_->callsRunning == 0; });
+  return impl_->lanes.waitIdle(deadline);
 }
 
 std::string newSessionToken() {

@@ -43,10 +43,6 @@ gboolean PageTransport::onMessage(WebKitUserContentManager*, JSCValue* value, We
 }
 
 void PageTransport::startCall(std::string frame, JSCContext* context, WebKitScriptMessageReply* reply) {
-  {
-    std::lock_guard<std::mutex> lock(callsMu_);
-    callsRunning_++;
-  }
   // Calls overlap, a slow one (a connect, a forward) holding up nothing but
   // its lane; a terminal's input keeps its order.
   auto req = std::make_shared<const nlohmann::json>(nlohmann::json::parse(frame, nullptr, false));
@@ -65,14 +61,11 @@ void PageTransport::startCall(std::string frame, JSCContext* context, WebKitScri
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
-    std::lock_guard<std::mutex> lock(callsMu_);
-    if (--callsRunning_ == 0) callsCv_.notify_all();
   });
 }
 
 bool PageTransport::waitCalls(std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(callsMu_);
-  return callsCv_.wait_for(lock, timeout, [this] { return callsRunning_ == 0; });
+  return lanes_.waitIdle(timeout);
 }
 
 void PageTransport::queueEvent(const std::string& name, const bridge::json& args) {

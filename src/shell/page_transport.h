@@ -5,7 +5,6 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -70,10 +69,6 @@ class PageTransport {
 
   EventQueue events_{kEventLimits};
   bridge::CallLanes lanes_;
-
-  std::mutex callsMu_;  // guards callsRunning_
-  std::condition_variable callsCv_;
-  int callsRunning_ = 0;
 };
 
 }  // namespace kelvor::shell

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -72,10 +73,12 @@ TEST(CallLanes, ALaneRunsInOrderWhileOtherCallsGoOn) {
   {
     std::lock_guard<std::mutex> lock(mu);
     EXPECT_TRUE(order.empty());
+    EXPECT_FALSE(lanes.waitIdle(std::chrono::milliseconds(0)));  // the held lane is not done
     released = true;
   }
   cv.notify_all();
   allDone.get_future().wait();
+  EXPECT_TRUE(lanes.waitIdle(std::chrono::seconds(30)));
   std::lock_guard<std::mutex> lock(mu);
   ASSERT_EQ(order.size(), static_cast<size_t>(kCalls));
   for (int i = 0; i < kCalls; i++) EXPECT_EQ(order[i], i);
