@@ -65,7 +65,12 @@ int runServe(uint16_t port) {
   dialogs.cancelAll();
   app.shutdown();
   // Calls still running end on their own; give them a moment to answer nothing.
-  server.waitCalls(std::chrono::seconds(5));
+  if (!server.waitCalls(std::chrono::seconds(5))) {
+    // They must not meet the objects of this frame going away.
+    logLine("serve", "calls still running at exit");
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }
 

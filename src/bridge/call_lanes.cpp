@@ -34,8 +34,9 @@ void CallLanes::run(const nlohmann::json& request, Task task) {
     queues_->unfinished++;
   }
   if (lane.empty()) {
-    std::thread([queues = queues_, task = std::move(task)] {
+    std::thread([queues = queues_, task = std::move(task)]() mutable {
       task();
+      task = nullptr;  // what the call holds goes before it counts as finished
       queues->finished();
     }).detach();
     return;
@@ -63,6 +64,7 @@ void CallLanes::drain(const std::shared_ptr<Queues>& queues, const std::string& 
       it->second.pop_front();
     }
     task();
+    task = nullptr;  // what the call holds goes before it counts as finished
     queues->finished();
   }
 }

@@ -33,6 +33,8 @@ constexpr std::size_t kMaxFrame = 64 * 1024 * 1024;
 // A batch of frames stops growing here, so that the page takes in streaming
 // output in pieces it parses quickly.
 constexpr std::size_t kMaxBatch = 1024 * 1024;
+// How long a closing server waits for the calls still running.
+constexpr auto kCallsGrace = std::chrono::seconds(5);
 
 bool tokenMatches(const std::string& want, std::string_view got) {
   return want.size() == got.size() && CRYPTO_memcmp(want.data(), got.data(), want.size()) == 0;
@@ -278,7 +280,16 @@ void WebServer::Impl::broadcast(std::string frame) {
 WebServer::WebServer(const Bridge& bridge, EventBus& events, std::string token)
     : impl_(std::make_unique<Impl>(bridge, events, std::move(token))) {}
 
-WebServer::~WebServer() { stop(); }
+WebServer::~WebServer() {
+  stop();
+  // A call still running holds its page's connection, whose socket belongs to
+  // this server's I/O context: the server's state stays until every call ends.
+  // One that never ends keeps it for the rest of the process.
+  if (impl_ && !impl_->lanes.waitIdle(kCallsGrace)) {
+    logLine("bridge", "calls still running when the server closed");
+    (void)impl_.release();
+  }
+}
 
 Result<uint16_t> WebServer::start(uint16_t port) {
   beast::error_code ec;

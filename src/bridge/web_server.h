@@ -24,7 +24,8 @@ class WebServer {
   // background threads. Returns the bound port.
   Result<uint16_t> start(uint16_t port);
   // Closes the listener and every connection and joins the I/O threads.
-  // Calls still running finish on their own threads; waitCalls() waits for them.
+  // Calls still running finish on their own threads; waitCalls() waits for
+  // them, and so does the destructor (for a few seconds).
   void stop();
   // Blocks until no call is running or the deadline passes; true when idle.
   bool waitCalls(std::chrono::milliseconds deadline);

@@ -33,6 +33,7 @@ class WebServerTest : public ::testing::Test {
       return json(nullptr);
     });
     bridge.bind("Wait", [this](const Args&) -> Result<json> {
+      waiting.set_value();
       release.get_future().wait();
       return json("released");
     });
@@ -113,6 +114,7 @@ class WebServerTest : public ::testing::Test {
   WebServer server{bridge, events, kToken};
   uint16_t port = 0;
   asio::io_context ioc;
+  std::promise<void> waiting;
   std::promise<void> release;
   std::mutex inputsMu;
   std::vector<std::string> inputs;
@@ -243,6 +245,25 @@ TEST_F(WebServerTest, BatchingPageGetsQueuedFramesAsArraysInOrder) {
   }
   EXPECT_EQ(next, kBigEvents);
   EXPECT_GT(arrays, 0);
+}
+
+TEST_F(WebServerTest, ClosingWaitsForTheCallsStillRunning) {
+  auto closing = std::make_unique<WebServer>(bridge, events, kToken);
+  port = closing->start(0).value();
+  websocket::stream<tcp::socket> ws(ioc);
+  open(ws);
+  call(ws, 1, "Wait", json::array());
+  waiting.get_future().wait();
+  auto closed = std::async(std::launch::async, [&] { closing.reset(); });
+  // The call's connection must outlive the server's I/O context no longer
+  // than the call does: closing waits until the call has ended.
+  EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  release.set_value();
+  closed.get();
+  beast::flat_buffer buf;
+  beast::error_code ec;
+  ws.read(buf, ec);
+  EXPECT_TRUE(ec) << "the closed server still answered";
 }
 
 TEST_F(WebServerTest, HugeHeaderRefusedAndServerGoesOn) {
