@@ -11,7 +11,7 @@ function setup(reply: (message: string) => unknown = () => ({ result: null })) {
   };
   const host: DesktopHost = { webkit: { messageHandlers: { kelvor: handler } } };
   const events: [string, unknown[]][] = [];
-  const transport = new DesktopTransport(handler, (e, a) => events.push([e, a]), host);
+  const transport = new DesktopTransport(handler, (e, a) => void events.push([e, a]), host);
   return { transport, host, posted, events };
 }
 

@@ -51,6 +51,31 @@ describe('EventHub', () => {
     expect(report).toHaveBeenCalledWith(expect.objectContaining({ message: 'boom' }), 'e');
   });
 
+  it('returns nothing unless a listener returned a promise, then waits for all of them', async () => {
+    const report = vi.fn();
+    const hub = new EventHub(report);
+    hub.subscribe('plain', () => 1);
+    expect(hub.emit('plain', [])).toBeUndefined();
+    expect(hub.emit('nobody', [])).toBeUndefined();
+
+    let finish!: () => void;
+    const order: string[] = [];
+    hub.subscribe('e', () => new Promise<void>((r) => (finish = r)).then(() => order.push('slow')));
+    hub.subscribe('e', () => Promise.reject(new Error('late boom')));
+    hub.subscribe('e', () => order.push('sync'));
+    const done = hub.emit('e', []);
+    expect(done).toBeInstanceOf(Promise);
+    let settled = false;
+    void done!.then(() => (settled = true));
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(settled).toBe(false);
+    finish();
+    await done;
+    expect(order).toEqual(['sync', 'slow']);
+    expect(report).toHaveBeenCalledWith(expect.objectContaining({ message: 'late boom' }), 'e');
+  });
+
   it('a listener that unsubscribes during dispatch does not skip the next one', () => {
     const hub = new EventHub();
     const calls: string[] = [];

@@ -1,6 +1,7 @@
 // Listeners for back-end events, by event name.
 
-export type Listener = (...args: any[]) => void;
+/** A listener may return a promise for work the event started (see EventSink). */
+export type Listener = (...args: any[]) => unknown;
 
 export class EventHub {
   // One entry per subscription, so the same function subscribed twice is
@@ -34,21 +35,30 @@ export class EventHub {
 
   /**
    * Calls every listener of the event in subscription order. A listener that
-   * throws is reported and does not keep the others from running.
+   * throws is reported and does not keep the others from running. Returns a
+   * promise when a listener returned one: it settles when all of them have
+   * (a rejection is reported, not passed on).
    */
-  emit(event: string, args: unknown[]): void {
+  emit(event: string, args: unknown[]): Promise<void> | undefined {
     const list = this.listeners.get(event);
-    if (!list) return;
+    if (!list) return undefined;
+    let pending: Promise<unknown>[] | undefined;
     for (const { fn } of [...list]) {
       try {
-        fn(...args);
+        const r = fn(...args);
+        if (isThenable(r)) (pending ??= []).push(Promise.resolve(r).catch((err) => this.reportError(err, event)));
       } catch (err) {
         this.reportError(err, event);
       }
     }
+    return pending && Promise.all(pending).then(() => undefined);
   }
 }
 
 function defaultReport(err: unknown, event: string): void {
   console.error(`bridge: listener for "${event}" failed`, err);
+}
+
+function isThenable(v: unknown): v is PromiseLike<unknown> {
+  return typeof (v as PromiseLike<unknown> | null)?.then === 'function';
 }

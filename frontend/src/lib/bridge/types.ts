@@ -109,8 +109,13 @@ export interface EventFrame {
   args?: unknown[];
 }
 
-/** Delivers one back-end event to the page's listeners. */
-export type EventSink = (event: string, args: unknown[]) => void;
+/**
+ * Delivers one back-end event to the page's listeners. When a listener has
+ * work still going on for it (a terminal widget taking in output), the
+ * promise settles once that work is done, so a transport can hold the
+ * stream back for a page that falls behind.
+ */
+export type EventSink = (event: string, args: unknown[]) => Promise<void> | void;
 
 /** Carries calls to the back end and events back. */
 export interface Transport {

@@ -7,7 +7,7 @@ function setup() {
   const states: ConnectionState[] = [];
   const transport = new WebSocketTransport({
     url: 'ws://127.0.0.1:9/bridge?token=t',
-    onEvent: (event, args) => events.push([event, args]),
+    onEvent: (event, args) => void events.push([event, args]),
     onStateChange: (s) => states.push(s),
     createSocket: FakeSocket.factory,
     backoff: { initialMs: 100, maxMs: 1000 },

@@ -17,6 +17,7 @@ class FakeWidget implements TerminalWidget {
   fit = vi.fn();
   write(t: string) {
     this.written.push(t);
+    return Promise.resolve();
   }
   onInput(fn: (text: string) => void) {
     this.input = fn;
@@ -96,6 +97,25 @@ describe('opening', () => {
     t.hub.emit('terminal:data:h1-term-1', ['hello\r\n']);
     t.hub.emit('terminal:data:h1-term-2', ['not mine']);
     expect(widget.written).toEqual(['hello\r\n']);
+  });
+
+  it('output is handed on with the promise of the widget taking it in', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    let takenIn!: () => void;
+    widget.write = (text: string) => {
+      widget.written.push(text);
+      return new Promise<void>((r) => (takenIn = r));
+    };
+    const done = t.hub.emit('terminal:data:h1-term-1', ['slow']);
+    let settled = false;
+    void done?.then(() => (settled = true));
+    await settle();
+    expect(settled).toBe(false);
+    takenIn();
+    await done;
+    expect(widget.written).toEqual(['slow']);
   });
 
   it('a tmux tab attaches to its session', async () => {

@@ -14,7 +14,8 @@ export interface TerminalWidget {
   readonly cols: number;
   readonly rows: number;
   fit(): void;
-  write(text: string): void;
+  /** Settles once the widget has taken the text in (parsed it into its buffer). */
+  write(text: string): Promise<void>;
   onInput(fn: (text: string) => void): void;
   /** The hook sees every key event first; returning false swallows it. */
   setKeyHook(fn: (e: KeyboardEvent) => boolean): void;
@@ -31,7 +32,7 @@ export interface SessionDeps {
   closeTerminal(id: string): Promise<void>;
   listSnippets(): Promise<Snippet[]>;
   tmuxGetActiveWindow(hostId: string, session: string): Promise<TmuxActiveWindow | null>;
-  subscribe(event: string, fn: (...args: any[]) => void): () => void;
+  subscribe(event: string, fn: (...args: any[]) => unknown): () => void;
   registry: { get(tabId: string): string | undefined; set(tabId: string, id: string): void; delete(tabId: string): void };
   tabExists(tabId: string): boolean;
   updateTab(tabId: string, fields: Partial<Tab>): void;
@@ -86,7 +87,7 @@ export class TerminalSession {
           ? await deps.tmuxAttachSession(tab.hostId, tab.tmuxSession, cols, rows)
           : await deps.openTerminal(tab.hostId, cols, rows);
       } catch (err) {
-        if (!this.destroyed) widget.write(`\x1b[31mError: ${api.errorText(err)}\x1b[0m\r\n`);
+        if (!this.destroyed) void widget.write(`\x1b[31mError: ${api.errorText(err)}\x1b[0m\r\n`);
         return;
       }
       if (this.destroyed) {
@@ -100,9 +101,10 @@ export class TerminalSession {
     this.terminalId = id;
     this.ready = true;
     if (tab.tmuxSession) this.startTitleTimer(tab.tmuxSession);
-    this.dataOff = deps.subscribe(`terminal:data:${id}`, (chunk: unknown) => {
-      if (typeof chunk === 'string') widget.write(chunk);
-    });
+    // The transport may wait for the widget before it hands over more output.
+    this.dataOff = deps.subscribe(`terminal:data:${id}`, (chunk: unknown) =>
+      typeof chunk === 'string' ? widget.write(chunk) : undefined,
+    );
     widget.onInput((text) => {
       if (this.terminalId) this.input.input(text);
     });

@@ -35,6 +35,8 @@ export class XtermWidget implements TerminalWidget {
   private readonly term: Terminal;
   private readonly fitAddon = new FitAddon();
   private readonly links: WebLinksAddon;
+  // Writes the widget has not yet taken in; settled on dispose as well.
+  private readonly pending = new Set<() => void>();
 
   constructor(container: HTMLElement, fontSize: number, theme: string) {
     this.term = new Terminal({
@@ -66,8 +68,14 @@ export class XtermWidget implements TerminalWidget {
       // Not laid out yet (a hidden tab): the next resize fits it.
     }
   }
-  write(text: string) {
-    this.term.write(text);
+  write(text: string): Promise<void> {
+    return new Promise((resolve) => {
+      this.pending.add(resolve);
+      this.term.write(text, () => {
+        this.pending.delete(resolve);
+        resolve();
+      });
+    });
   }
   onInput(fn: (text: string) => void) {
     this.term.onData(fn);
@@ -84,5 +92,7 @@ export class XtermWidget implements TerminalWidget {
   /** Also releases the loaded add-ons. */
   dispose() {
     this.term.dispose();
+    this.pending.forEach((settle) => settle());
+    this.pending.clear();
   }
 }
