@@ -7,14 +7,16 @@
 //   * one dial thread per connection being opened: the blocking channel open
 //     of a local forward, or the TCP connect of a remote forward;
 //   * the connection's I/O thread, which runs our channel callbacks: channel
-//     output goes straight into the (non-blocking) socket from there, and
-//     only what the socket does not take is queued for the poll thread; the
-//     callbacks never block.
+//     output is gathered and written into the (non-blocking) socket from
+//     there, in pieces of kSendBatch or whenever the I/O thread has read all
+//     that has arrived (onIdle), and only what the socket does not take is
+//     left to the poll thread; the callbacks never block.
 // Back-pressure: the socket is not read while the channel's write queue holds
 // more than kChannelHighWater bytes; reading resumes when the queue drains.
 // Channel output cannot be paused (the connection grants window as it
-// consumes), so it is queued for the socket; when a local peer lets more than
-// kSocketBacklogLimit bytes pile up, that connection is given up.
+// consumes, kReceiveWindow ahead), so it is queued for the socket; when a
+// local peer lets more than kSocketBacklogLimit bytes pile up, that
+// connection is given up.
 // A connection ends once the channel has closed and its output is delivered,
 // on an error, or on stop. When both directions have ended first, the socket
 // closes at once and the channel is left to the server's close: closing it
@@ -70,6 +72,12 @@ constexpr std::size_t kChannelHighWater = 1024 * 1024;
 // cannot be paused through the channel, so past this the connection ends
 // rather than memory growing without limit.
 constexpr std::size_t kSocketBacklogLimit = 64 * 1024 * 1024;
+// Channel output is held until this much is queued or the connection's
+// thread has nothing more to read, and then written to the socket at once:
+// one write per packet costs a call and a wake of the reader per 32 KiB.
+constexpr std::size_t kSendBatch = 256 * 1024;
+// What the server may send ahead on one channel.
+constexpr std::uint32_t kReceiveWindow = 4 * 1024 * 1024;
 // The server-side address of every remote forward: all of the server's
 // interfaces (whether it listens on all of them is the server's policy).
 constexpr const char* kRemoteListenHost = "0.0.0.0";
@@ -262,13 +270,16 @@ bool sendSome(int fd, std::string_view& bytes) {
 struct Link {
   std::mutex mu;
   // The carried socket while the poll thread keeps it open: the I/O thread
-  // writes channel output to it, under mu, as long as nothing is queued.
+  // writes channel output to it, under mu, unless the socket is stalled.
   int sock = -1;
-  std::string toSocket;  // channel output the socket has not taken yet, from toSocketOff
+  // Channel output not written yet (held for a bigger write, or not taken
+  // by the socket), from toSocketOff.
+  std::string toSocket;
   std::size_t toSocketOff = 0;
   bool channelEof = false;
   bool channelClosed = false;
   bool overflow = false;  // the local peer left too much unread
+  bool stalled = false;   // the socket took less than offered: the poll thread writes the rest
   bool peerGone = false;  // a write to the socket failed
   // The one-slot answer of the dial thread.
   bool dialDone = false;
@@ -292,6 +303,18 @@ struct Link {
       toSocketOff = 0;
     }
     return ok;
+  }
+  // Offers what is queued to the socket unless the poll thread already
+  // waits to write it; true when the poll thread has to be told (the socket
+  // is full, or the peer is gone). Requires mu held.
+  bool pushLocked(const std::lock_guard<std::mutex>& lock) {
+    if (sock < 0 || stalled || queuedLocked(lock) == 0) return false;
+    if (!flushLocked(lock)) {
+      peerGone = true;
+      return true;
+    }
+    stalled = queuedLocked(lock) != 0;
+    return stalled;
   }
 };
 
@@ -355,32 +378,40 @@ struct Mailbox {
 ssh::ChannelCallbacks linkCallbacks(const std::shared_ptr<Link>& link, const std::shared_ptr<Mailbox>& mb,
                                     std::uint64_t id) {
   ssh::ChannelCallbacks cb;
-  cb.maxChunk = 0;  // a whole packet is one write to the socket
+  cb.maxChunk = 0;  // whole packets: they are gathered for the socket anyway
+  cb.receiveWindow = kReceiveWindow;
   cb.onData = [link, mb, id](std::string_view bytes, bool) {
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(link->mu);
       if (link->overflow || link->peerGone) return;
-      // Straight to the socket while nothing waits before these bytes.
-      if (link->sock >= 0 && link->queuedLocked(lock) == 0 && !sendSome(link->sock, bytes)) {
-        link->peerGone = true;
-        wake = true;
-      } else if (bytes.empty()) {
-        return;
-      } else if (link->queuedLocked(lock) + bytes.size() > kSocketBacklogLimit) {
+      const bool wasEmpty = link->queuedLocked(lock) == 0;
+      if (link->queuedLocked(lock) + bytes.size() > kSocketBacklogLimit) {
         link->overflow = true;
         link->toSocket.clear();
         link->toSocketOff = 0;
         wake = true;
       } else {
-        // The poll thread writes the rest once the socket takes more.
-        wake = link->queuedLocked(lock) == 0;
         if (link->toSocketOff > 0 && link->toSocketOff >= link->toSocket.size() / 2) {
           link->toSocket.erase(0, link->toSocketOff);
           link->toSocketOff = 0;
         }
         link->toSocket.append(bytes);
+        if (link->sock < 0) {
+          wake = wasEmpty;  // the poll thread writes it once the dial is done
+        } else if (link->queuedLocked(lock) >= kSendBatch) {
+          wake = link->pushLocked(lock);
+        }  // else held for onIdle: one write for many packets
       }
+    }
+    if (wake) mb->notify(id);
+  };
+  cb.onIdle = [link, mb, id] {
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(link->mu);
+      if (link->overflow || link->peerGone) return;
+      wake = link->pushLocked(lock);
     }
     if (wake) mb->notify(id);
   };
@@ -578,6 +609,7 @@ bool Forward::Impl::pump(Carried& c) {
     if (link.overflow || link.peerGone) return false;
     if (!link.flushLocked(lock)) return false;  // the local peer is gone
     flushed = link.queuedLocked(lock) == 0;
+    link.stalled = !flushed;
     // Read with the data: nothing arrives after the end of the stream.
     c.channelEof = link.channelEof;
     c.channelClosed = link.channelClosed;

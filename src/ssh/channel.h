@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,9 +32,18 @@ struct ChannelCallbacks {
   std::function<void(int exitStatus)> onClose;
   // The write queue has just become empty (back-pressure for producers).
   std::function<void()> onDrain;
+  // The I/O thread has taken everything the server has sent so far and is
+  // about to wait for more; called once after one or more onData calls. An
+  // owner that holds output back to pass it on in bigger pieces lets it go
+  // here, so holding adds no delay.
+  std::function<void()> onIdle;
   // onData's chunks are at most this long; 0: each arrival whole (a forward
   // hands it to its socket in one write).
   std::size_t maxChunk = kMaxChunk;
+  // Bytes the server may send ahead of what onData has taken; 0: libssh's own
+  // (about 1.2 MB). A bulk stream over a busy machine keeps flowing through
+  // the moments this side is not scheduled when the window is larger.
+  std::uint32_t receiveWindow = 0;
 };
 
 class Channel {

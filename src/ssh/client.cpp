@@ -109,7 +109,7 @@ Status Core::connectAndAuth() {
     ssh_options_set(s, SSH_OPTIONS_CIPHERS_S_C, kAesFirstCiphers);
   }
   ssh_set_blocking(s, 0);
-  ssh_set_counters(s, nullptr, &received_);
+  ssh_set_counters(s, &socketIn_, &received_);
   ssh_event_add_fd(event_.get(), wakeFd_.get(), POLLIN, &Core::onEventFd, this);
 
   const std::string address = config_.host + ":" + std::to_string(config_.port);

@@ -278,6 +278,7 @@ void Core::serve() {
       again = runTasks();
       again |= flushAll();
       again |= acceptForwarded();
+      again |= grantWindows();
       again |= driveOps();
       again |= reap();
       again |= received_.in_packets != packetsBefore;
@@ -286,6 +287,20 @@ void Core::serve() {
         endReason_ = "ssh connection lost: " + lastError();
         return;
       }
+    }
+    if (!idleDue_.empty()) {
+      // Channels that had data are told before the loop waits; first look
+      // whether more has already arrived, so that they hear it once per burst
+      // rather than once per packet.
+      const uint64_t bytesBefore = socketIn_.in_bytes;
+      ssh_event_dopoll(event_.get(), 0);
+      if (sessionLost()) {
+        std::lock_guard<std::mutex> lock(mu_);
+        endReason_ = "ssh connection lost: " + lastError();
+        return;
+      }
+      if (socketIn_.in_bytes != bytesBefore) continue;
+      callIdle();
     }
     ssh_event_dopoll(event_.get(), pollTimeoutMs());
     if (sessionLost()) {
@@ -442,6 +457,14 @@ void Core::discardChannel(ChannelState& st, bool opening) {
 int Core::onData(ssh_session, ssh_channel, void* data, uint32_t len, int isStderr, void* userdata) {
   auto* st = static_cast<ChannelState*>(userdata);
   if (st->userClosed.load() || !st->callbacks.onData) return static_cast<int>(len);
+  if (st->callbacks.receiveWindow != 0) {
+    st->takenSinceGrant += len;
+    if (st->takenSinceGrant >= st->callbacks.receiveWindow / 4) st->core->needGrant_ = true;
+  }
+  if (st->callbacks.onIdle && !st->idleDue) {
+    st->idleDue = true;
+    st->core->idleDue_.push_back(st->id);
+  }
   const char* p = static_cast<const char*>(data);
   const std::size_t most = st->callbacks.maxChunk == 0 ? len : st->callbacks.maxChunk;
   for (uint32_t off = 0; off < len;) {
@@ -612,8 +635,48 @@ bool Core::acceptForwarded() {
     st->callbacks = it->acceptor(handle, ForwardedConnection{destPort, originText, originPort});
     attachCallbacks(*st);
     registerChannel(st);
+    grantWindow(*st);
   }
   return any;
+}
+
+void Core::grantWindow(ChannelState& st) {
+  const std::uint32_t window = st.callbacks.receiveWindow;
+  if (window == 0 || st.finished || st.ch == nullptr || st.remoteClosed || st.userClosed.load()) return;
+  st.takenSinceGrant = 0;
+  // libssh 0.10 offers no call to set a window: a read asking for more than
+  // the window allows grows it to that size (and libssh on its own only keeps
+  // it near 1.2 MB). The read takes nothing, as the callbacks take all data.
+  if (grantScratchSize_ < window) {
+    grantScratch_.reset(new char[window]);
+    grantScratchSize_ = window;
+  }
+  (void)ssh_channel_read_timeout(st.ch, grantScratch_.get(), window, 0, 0);
+}
+
+void Core::callIdle() {
+  std::vector<int> due;
+  due.swap(idleDue_);
+  for (int id : due) {
+    auto it = channels_.find(id);
+    if (it == channels_.end()) continue;  // finished meanwhile
+    auto st = it->second;
+    st->idleDue = false;
+    if (!st->userClosed.load() && st->callbacks.onIdle) st->callbacks.onIdle();
+  }
+}
+
+bool Core::grantWindows() {
+  if (!needGrant_) return false;
+  needGrant_ = false;
+  std::vector<std::shared_ptr<ChannelState>> due;
+  for (auto& entry : channels_) {
+    ChannelState& st = *entry.second;
+    if (st.callbacks.receiveWindow != 0 && st.takenSinceGrant >= st.callbacks.receiveWindow / 4)
+      due.push_back(entry.second);
+  }
+  for (auto& st : due) grantWindow(*st);
+  return !due.empty();
 }
 
 void Core::teardown() {

@@ -119,6 +119,8 @@ struct ChannelState {
   bool registered = false;
   bool finished = false;
   bool hadOutput = false;
+  std::uint64_t takenSinceGrant = 0;  // received since the window was last topped up
+  bool idleDue = false;  // onData ran since the last onIdle
   int exitStatus = -1;
   int id = 0;
 };
@@ -195,6 +197,11 @@ class Core : public std::enable_shared_from_this<Core> {
   bool flushAll();
   bool flush(ChannelState& st);
   bool acceptForwarded();
+  // Tops up the receive window of a channel with callbacks.receiveWindow.
+  void grantWindow(ChannelState& st);
+  bool grantWindows();
+  // Calls onIdle of the channels that had data since their last one.
+  void callIdle();
   bool driveOps();
   bool driveGlobalOps();
   bool settleOrphans();
@@ -236,9 +243,17 @@ class Core : public std::enable_shared_from_this<Core> {
   // libssh counts every packet it reads here: a pass of the loop that read
   // packets may have answered a request stepped earlier in the same pass.
   ssh_counter_struct received_{};
+  // And every byte it reads from the socket, whole packets or not.
+  ssh_counter_struct socketIn_{};
+  std::vector<int> idleDue_;  // ids of the channels owed an onIdle
   std::map<int, std::shared_ptr<ChannelState>> channels_;
   int nextChannelId_ = 1;
   bool needReap_ = false;
+  bool needGrant_ = false;  // a channel has taken a quarter of its window
+  // Where libssh would copy buffered channel data when asked to grow a
+  // window; our callbacks take all data, so nothing is ever copied here.
+  std::unique_ptr<char[]> grantScratch_;
+  std::size_t grantScratchSize_ = 0;
   struct Forward {
     std::string address;
     int port;

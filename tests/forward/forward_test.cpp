@@ -428,6 +428,45 @@ TEST_P(EitherForward, ALateReaderGetsEveryByteInOrder) {
   EXPECT_EQ(fnv1a(**got), fnv1a(data));
 }
 
+// Exactly n bytes from fd within the time, or what came before it ran out.
+std::string readExactly(int fd, std::size_t n, std::chrono::milliseconds within) {
+  auto deadline = Clock::now() + within;
+  std::string got;
+  char buf[65536];
+  while (got.size() < n) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    ssize_t r = ::recv(fd, buf, std::min(sizeof buf, n - got.size()), MSG_DONTWAIT);
+    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) break;
+    if (r > 0) got.append(buf, static_cast<std::size_t>(r));
+  }
+  return got;
+}
+
+// Each answer arrives whole while the connection stays open: output the
+// forward holds back to write in bigger pieces goes out once no more follows,
+// whatever its size next to that of the pieces.
+TEST_P(EitherForward, EveryAnswerArrivesWhileTheConnectionStaysOpen) {
+  TestServer echo(TestServer::echo);
+  auto fwd = start(echo.port());
+  ASSERT_TRUE(fwd.ok()) << fwd.error();
+  int fd = connectLoopback(portOfAddr(fwd.value()->localAddr()));
+  ASSERT_GE(fd, 0);
+  unsigned seed = 10;
+  for (std::size_t size : {std::size_t{1}, std::size_t{5000}, std::size_t{32 * 1024 + 7}, std::size_t{300 * 1024},
+                           std::size_t{1} << 20, std::size_t{3}}) {
+    SCOPED_TRACE("message of " + std::to_string(size) + " bytes");
+    const std::string message = randomBytes(size, seed++);
+    ASSERT_TRUE(writeAll(fd, message));
+    std::string answer = readExactly(fd, size, 20s);
+    ASSERT_EQ(answer.size(), size);
+    EXPECT_EQ(fnv1a(answer), fnv1a(message));
+  }
+  ::close(fd);
+}
+
 TEST_F(ForwardTest, BindErrorWhenThePortIsInUseLeavesNothingListening) {
   int busy = listenLoopback();
   ASSERT_GE(busy, 0);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -103,6 +105,44 @@ TEST_F(Engine, ShellEchoesTypedInputAndFollowsResize) {
   EXPECT_TRUE(t.closed());
   EXPECT_EQ(t.write("x").error(), "channel is closed");
   EXPECT_TRUE(t.resize(90, 20).ok()) << "resize of a closed channel succeeds";
+}
+
+// onIdle comes once the output the server has sent so far has been taken:
+// each answer of an interactive command is followed by one, without waiting
+// for more, and none comes without new output before it.
+TEST_F(Engine, IdleFollowsEachAnswerOfACommand) {
+  struct Idle {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::string out;
+    std::vector<std::string> seen;  // the output so far at each onIdle
+  };
+  auto idle = std::make_shared<Idle>();
+  ssh::ChannelCallbacks cb;
+  cb.maxChunk = 0;
+  cb.onData = [idle](std::string_view bytes, bool) {
+    std::lock_guard<std::mutex> lock(idle->mu);
+    idle->out.append(bytes);
+  };
+  cb.onIdle = [idle] {
+    std::lock_guard<std::mutex> lock(idle->mu);
+    idle->seen.push_back(idle->out);
+    idle->cv.notify_all();
+  };
+  auto ch = conn_->openExec("cat", std::move(cb));
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  std::string expected;
+  for (const std::string& line : {std::string("one\n"), std::string(300000, 'x') + "\n", std::string("three\n")}) {
+    expected += line;
+    ASSERT_TRUE(ch.value()->write(line).ok());
+    std::unique_lock<std::mutex> lock(idle->mu);
+    ASSERT_TRUE(idle->cv.wait_for(lock, 10s, [&] { return !idle->seen.empty() && idle->seen.back() == expected; }))
+        << "output " << idle->out.size() << " of " << expected.size() << " bytes";
+  }
+  ch.value()->close();
+  std::lock_guard<std::mutex> lock(idle->mu);
+  EXPECT_FALSE(idle->seen.front().empty());
+  for (std::size_t i = 1; i < idle->seen.size(); ++i) EXPECT_NE(idle->seen[i], idle->seen[i - 1]) << "onIdle " << i;
 }
 
 TEST_F(Engine, TerminalRunsAGivenCommand) {
