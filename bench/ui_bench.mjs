@@ -18,8 +18,9 @@
 //
 // BINARY defaults to $KELVORSSH_BIN, else build/kelvorssh. Nothing is built:
 // the page measured is the one embedded in the binary, or with --dist the one
-// in frontend/dist served through a loopback proxy (for trying page changes
-// without rebuilding the binary; the proxy adds a hop to every frame).
+// in frontend/dist (or the folder in $KELVORSSH_PAGE_DIR) served through a
+// loopback proxy (for trying page changes without rebuilding the binary; the
+// proxy adds a hop to every frame).
 // Packages come from frontend/node_modules (npm ci there first).
 
 import { mkdtemp, readFile, rm, writeFile, chmod } from 'node:fs/promises';
@@ -299,7 +300,7 @@ async function main() {
     if (opts.dist) {
       proxy = await startDistProxy(address);
       address = { ...address, url: proxy.url, origin: proxy.origin };
-      console.log('page: frontend/dist through a proxy');
+      console.log(`page: ${path.relative(repoRoot, distDir) || distDir} through a proxy`);
     } else try {
       const [served, built] = await Promise.all([
         fetch(`${address.origin}/assets/app.js`).then((r) => r.arrayBuffer()),

@@ -15,7 +15,8 @@ import { fileURLToPath } from 'node:url';
 export const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '../..');
 export const frontendDir = path.join(repoRoot, 'frontend');
-export const distDir = path.join(frontendDir, 'dist');
+// The built page: frontend/dist, or the folder in KELVORSSH_PAGE_DIR (a build of one's own).
+export const distDir = process.env.KELVORSSH_PAGE_DIR ? path.resolve(process.env.KELVORSSH_PAGE_DIR) : path.join(frontendDir, 'dist');
 
 export const frontendRequire = createRequire(path.join(frontendDir, 'package.json'));
 

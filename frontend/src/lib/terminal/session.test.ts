@@ -184,7 +184,7 @@ describe('input, keys and resize', () => {
     expect(t.named('TerminalInput').map((c) => c[1])).toEqual(['#', 'u', 'p', '\x7f\x7f\x7fuptime\r']);
   });
 
-  it('issues each input call once the one before it is answered, in typing order', async () => {
+  it('issues every input call at once, in typing order, whether or not earlier ones are answered', async () => {
     const answers: (() => void)[] = [];
     const sent: string[] = [];
     const t = setup({
@@ -196,18 +196,15 @@ describe('input, keys and resize', () => {
     const { widget, session } = t.make();
     await session.start();
     for (const c of 'abc') widget.input(c);
-    expect(sent).toEqual(['a']);
-    answers[0]();
-    await settle();
-    expect(sent).toEqual(['a', 'b']);
-    // A failed call does not hold up the next one.
-    answers[1]();
-    await settle();
+    // Nothing answered yet: all three are out, in order.
     expect(sent).toEqual(['a', 'b', 'c']);
-    answers[2]();
+    // A failed call is swallowed and does not hold up what follows.
+    answers[1]();
     await settle();
     widget.input('d');
     expect(sent).toEqual(['a', 'b', 'c', 'd']);
+    answers.forEach((answer) => answer());
+    await settle();
   });
 
   it('the popup keys are swallowed only while suggestions show', async () => {

@@ -52,9 +52,6 @@ export class TerminalSession {
   private dataOff: (() => void) | null = null;
   private titleTimer: ReturnType<typeof setInterval> | null = null;
   private destroyed = false;
-  // Input texts waiting for the call before them to be answered.
-  private readonly outgoing: string[] = [];
-  private sending = false;
 
   constructor(
     private readonly tab: Tab,
@@ -141,27 +138,14 @@ export class TerminalSession {
   }
 
   /**
-   * One TerminalInput call per text, each issued once the one before it is
-   * answered: the back end may run calls that are in flight together in any
-   * order, and keystrokes must reach the remote side in the order typed.
+   * One TerminalInput call per text, issued at once: both transports keep a
+   * terminal's calls in the order they were made, so keystrokes reach the
+   * remote side in the order typed without waiting for each answer (which
+   * would add a round trip to every key typed while one is in flight).
    */
   private send(text: string): void {
     if (!this.terminalId) return;
-    this.outgoing.push(text);
-    if (!this.sending) this.sendNext();
-  }
-
-  private sendNext(): void {
-    const text = this.outgoing.shift();
-    if (text === undefined) {
-      this.sending = false;
-      return;
-    }
-    this.sending = true;
-    this.deps
-      .terminalInput(this.terminalId, text)
-      .catch(() => {})
-      .then(() => this.sendNext());
+    this.deps.terminalInput(this.terminalId, text).catch(() => {});
   }
 
   private async loadSnippets(): Promise<void> {

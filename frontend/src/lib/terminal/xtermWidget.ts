@@ -5,6 +5,7 @@ import { WebLinksAddon } from '@xterm/addon-web-links';
 import { Terminal } from '@xterm/xterm';
 import '@xterm/xterm/css/xterm.css';
 import { openExternal } from '../bridge/api';
+import { OutputFeed } from './outputFeed';
 import { paletteFor } from './palettes';
 import type { TerminalWidget } from './session';
 
@@ -35,8 +36,8 @@ export class XtermWidget implements TerminalWidget {
   private readonly term: Terminal;
   private readonly fitAddon = new FitAddon();
   private readonly links: WebLinksAddon;
-  // Writes the widget has not yet taken in; settled on dispose as well.
-  private readonly pending = new Set<() => void>();
+  // Output on its way in; what it holds is settled on dispose as well.
+  private readonly feed: OutputFeed;
 
   constructor(container: HTMLElement, fontSize: number, theme: string) {
     this.term = new Terminal({
@@ -52,6 +53,7 @@ export class XtermWidget implements TerminalWidget {
     this.term.loadAddon(this.fitAddon);
     this.term.loadAddon(this.links);
     this.term.open(container);
+    this.feed = new OutputFeed((text, done) => this.term.write(text, done));
     this.fit();
   }
 
@@ -69,13 +71,7 @@ export class XtermWidget implements TerminalWidget {
     }
   }
   write(text: string): Promise<void> {
-    return new Promise((resolve) => {
-      this.pending.add(resolve);
-      this.term.write(text, () => {
-        this.pending.delete(resolve);
-        resolve();
-      });
-    });
+    return this.feed.push(text);
   }
   onInput(fn: (text: string) => void) {
     this.term.onData(fn);
@@ -91,8 +87,7 @@ export class XtermWidget implements TerminalWidget {
   }
   /** Also releases the loaded add-ons. */
   dispose() {
+    this.feed.dispose();
     this.term.dispose();
-    this.pending.forEach((settle) => settle());
-    this.pending.clear();
   }
 }
