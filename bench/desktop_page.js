@@ -51,7 +51,9 @@
           batches++;
           largest = Math.max(largest, size);
         }
-        if (pageEmit) pageEmit(batch);
+        // The page's promise (the terminal has taken the output in) is the
+        // window's signal to hand over more: passed on, not swallowed.
+        return pageEmit ? pageEmit(batch) : undefined;
       };
     },
     set(fn) {

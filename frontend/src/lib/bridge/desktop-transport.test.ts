@@ -1,7 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { DesktopTransport, findDesktopHandler, type DesktopHost } from './desktop-transport';
 
-function setup(reply: (message: string) => unknown = () => ({ result: null })) {
+function setup(
+  reply: (message: string) => unknown = () => ({ result: null }),
+  work: (event: string, args: unknown[]) => Promise<void> | void = () => {},
+) {
   const posted: string[] = [];
   const handler = {
     postMessage: vi.fn((message: string) => {
@@ -11,7 +14,14 @@ function setup(reply: (message: string) => unknown = () => ({ result: null })) {
   };
   const host: DesktopHost = { webkit: { messageHandlers: { kelvor: handler } } };
   const events: [string, unknown[]][] = [];
-  const transport = new DesktopTransport(handler, (e, a) => void events.push([e, a]), host);
+  const transport = new DesktopTransport(
+    handler,
+    (e, a) => {
+      events.push([e, a]);
+      return work(e, a);
+    },
+    host,
+  );
   return { transport, host, posted, events };
 }
 
@@ -81,6 +91,36 @@ describe('DesktopTransport events', () => {
     const { host, events } = setup();
     host.__kelvorEmit!(batch);
     expect(events).toEqual(expected);
+  });
+
+  it('returns nothing for a batch no listener is still working on', () => {
+    const { host, events } = setup();
+    expect(host.__kelvorEmit!([{ event: 'a' }, { event: 'b' }])).toBeUndefined();
+    expect(host.__kelvorEmit!('nope')).toBeUndefined();
+    expect(events).toHaveLength(2);
+  });
+
+  it('holds the batch open until the work of every event in it has settled, failed work included', async () => {
+    const settle = new Map<string, { resolve: () => void; reject: (e: Error) => void }>();
+    const { host, events } = setup(undefined, (event) =>
+      event === 'plain'
+        ? undefined
+        : new Promise<void>((resolve, reject) => void settle.set(event, { resolve, reject })),
+    );
+    const handedOver = host.__kelvorEmit!([{ event: 'out1' }, { event: 'plain' }, { event: 'out2' }]);
+    expect(handedOver).toBeInstanceOf(Promise);
+    // Every event is dispatched at once, in order; only the hand-over waits.
+    expect(events.map(([e]) => e)).toEqual(['out1', 'plain', 'out2']);
+    let ended = false;
+    void handedOver!.then(() => (ended = true));
+
+    settle.get('out2')!.resolve();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(ended).toBe(false);
+    settle.get('out1')!.reject(new Error('widget gone'));
+    await expect(handedOver).resolves.toBeUndefined();
+    expect(ended).toBe(true);
   });
 
   it('removes its emit hook on close, but not one installed after it', () => {

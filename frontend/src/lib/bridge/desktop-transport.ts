@@ -5,7 +5,12 @@
 // object {"result": ...} or {"error": "text"}, resolves the returned promise.
 // Events come the other way: the host runs
 //   window.__kelvorEmit([{event, args}, ...])
-// with a batch, which is dispatched one event at a time, in order.
+// with a batch, which is dispatched one event at a time, in order. When
+// listeners are still working on the batch (a terminal taking in output),
+// the call returns a promise that settles once they are done: the host counts
+// the batch as handed over only then, and so sends no more than the page can
+// take in. A backlog in the page would hold up the window's own events (its
+// menu accelerators) behind it.
 
 import { errorMessage, eventArgs, isRecord, settleAnswer } from './frames';
 import type { EventFrame, EventSink, Transport } from './types';
@@ -14,7 +19,7 @@ export interface DesktopMessageHandler {
   postMessage(message: string): Promise<unknown> | unknown;
 }
 
-export type EmitFunction = (batch: unknown) => void;
+export type EmitFunction = (batch: unknown) => Promise<void> | void;
 
 /** The window properties the desktop transport reads and writes. */
 export interface DesktopHost {
@@ -65,23 +70,29 @@ export class DesktopTransport implements Transport {
     if (this.host.__kelvorEmit === this.emit) delete this.host.__kelvorEmit;
   }
 
-  private dispatch(batch: unknown): void {
+  private dispatch(batch: unknown): Promise<void> | undefined {
     let list = batch;
     if (typeof list === 'string') {
       try {
         list = JSON.parse(list);
       } catch {
         console.warn('bridge: ignoring an event batch that is not JSON');
-        return;
+        return undefined;
       }
     }
     if (!Array.isArray(list)) list = [list];
+    let pending: Promise<void>[] | undefined;
     for (const item of list as unknown[]) {
       if (!isRecord(item) || typeof item.event !== 'string') {
         console.warn('bridge: ignoring a malformed event', item);
         continue;
       }
-      this.onEvent(item.event, eventArgs(item as unknown as EventFrame));
+      const work = this.onEvent(item.event, eventArgs(item as unknown as EventFrame));
+      if (work) (pending ??= []).push(work);
     }
+    // A listener that failed must not stop the stream: the batch is done either way.
+    return pending && Promise.all(pending).then(done, done);
   }
 }
+
+function done(): void {}
