@@ -33,9 +33,6 @@ constexpr std::size_t kMaxFrame = 64 * 1024 * 1024;
 // A batch of frames stops growing here, so that the page takes in streaming
 // output in pieces it parses quickly.
 constexpr std::size_t kMaxBatch = 1024 * 1024;
-// Terminal output waiting for a page is merged, piece after piece of the same
-// terminal, into events of up to this size.
-constexpr std::size_t kMaxMerge = 64 * 1024;
 // How long a closing server waits for the calls still running.
 constexpr auto kCallsGrace = std::chrono::seconds(5);
 
@@ -66,28 +63,6 @@ void noDelay(tcp::socket& s) {
   s.set_option(tcp::no_delay(true), ec);
 }
 
-// One frame waiting for a page: a JSON text ready to go, or terminal output
-// (event and text) kept as it is until it goes out, so that the pieces of a
-// terminal queued back to back go out as one event: a page behind on a
-// streaming terminal then takes in a few large events instead of thousands of
-// small ones.
-struct Outgoing {
-  std::string frame;
-  std::string event;  // terminal output when not empty
-  std::string text;
-
-  std::size_t size() const { return event.empty() ? frame.size() : event.size() + text.size() + 24; }
-};
-
-bool isTerminalOutput(const std::string& name, const EventBus::json& args) {
-  return name.starts_with("terminal:data:") && args.is_array() && args.size() == 1 && args[0].is_string();
-}
-
-std::string eventFrame(const std::string& name, const EventBus::json& args) {
-  EventBus::json frame = {{"event", name}, {"args", args}};
-  return frame.dump(-1, ' ', false, EventBus::json::error_handler_t::replace);
-}
-
 }  // namespace
 
 struct WsSession;
@@ -110,7 +85,7 @@ struct WebServer::Impl {
 
   Impl(const Bridge& b, EventBus& e, std::string t) : bridge(b), events(e), token(std::move(t)) {}
   void accept();
-  void broadcast(const Outgoing& out);
+  void broadcast(std::string frame);
 };
 
 // One page connected over WebSocket. Writes are serialised on a strand.
@@ -121,7 +96,7 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   const bool batches;
   beast::flat_buffer buffer;
   // On the strand: frames waiting, the one being written, whether one is.
-  std::deque<Outgoing> outbox;
+  std::deque<std::string> outbox;
   std::string current;
   bool writing = false;
   bool closed = false;
@@ -156,26 +131,12 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   }
 
   // Thread-safe: queues a frame for this page.
-  void send(std::string frame) { send(Outgoing{std::move(frame), {}, {}}); }
-  void send(Outgoing out) {
-    asio::post(ws.get_executor(), [self = shared_from_this(), o = std::move(out)]() mutable {
+  void send(std::string frame) {
+    asio::post(ws.get_executor(), [self = shared_from_this(), f = std::move(frame)]() mutable {
       if (self->closed) return;
-      self->outbox.push_back(std::move(o));
+      self->outbox.push_back(std::move(f));
       if (!self->writing) self->writeNext();
     });
-  }
-
-  // The frame at the front of the outbox as JSON; terminal output takes the
-  // pieces of the same terminal right behind it along.
-  std::string takeFrame() {
-    Outgoing o = std::move(outbox.front());
-    outbox.pop_front();
-    if (o.event.empty()) return std::move(o.frame);
-    while (!outbox.empty() && outbox.front().event == o.event && o.text.size() + outbox.front().text.size() <= kMaxMerge) {
-      o.text += outbox.front().text;
-      outbox.pop_front();
-    }
-    return eventFrame(o.event, EventBus::json::array({std::move(o.text)}));
   }
 
   // Writes what is queued: one frame as it is, or, for a page that asked for
@@ -187,12 +148,15 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
       return;
     }
     writing = true;
-    current = takeFrame();
-    if (batches && !outbox.empty()) {
-      current.insert(0, 1, '[');
-      while (!outbox.empty() && current.size() + outbox.front().size() < kMaxBatch) {
-        current += ',';
-        current += takeFrame();
+    if (!batches || outbox.size() == 1) {
+      current = std::move(outbox.front());
+      outbox.pop_front();
+    } else {
+      current = "[";
+      while (!outbox.empty() && (current.size() == 1 || current.size() + outbox.front().size() < kMaxBatch)) {
+        if (current.size() > 1) current += ',';
+        current += outbox.front();
+        outbox.pop_front();
       }
       current += ']';
     }
@@ -308,9 +272,9 @@ void WebServer::Impl::accept() {
   });
 }
 
-void WebServer::Impl::broadcast(const Outgoing& out) {
+void WebServer::Impl::broadcast(std::string frame) {
   std::lock_guard<std::mutex> lock(sessionsMu);
-  for (auto& s : sessions) s->send(out);
+  for (auto& s : sessions) s->send(frame);
 }
 
 WebServer::WebServer(const Bridge& bridge, EventBus& events, std::string token)
@@ -341,8 +305,8 @@ Result<uint16_t> WebServer::start(uint16_t port) {
   }
   impl_->port = impl_->acceptor->local_endpoint().port();
   impl_->subscription = impl_->events.subscribe([this](const std::string& name, const EventBus::json& args) {
-    if (isTerminalOutput(name, args)) impl_->broadcast(Outgoing{{}, name, args[0].get<std::string>()});
-    else impl_->broadcast(Outgoing{eventFrame(name, args), {}, {}});
+    json frame = {{"event", name}, {"args", args}};
+    impl_->broadcast(frame.dump(-1, ' ', false, json::error_handler_t::replace));
   });
   impl_->accept();
   for (int i = 0; i < 2; i++) impl_->threads.emplace_back([this] { impl_->ioc.run(); });

@@ -43,18 +43,6 @@ class WebServerTest : public ::testing::Test {
       emitted.set_value();
       return json(nullptr);
     });
-    // Rounds of terminal output from two terminals with another event between
-    // them; every piece is numbered, and carries characters of two and three
-    // bytes, so that merged text shows any piece lost, doubled or cut.
-    bridge.bind("EmitTerminals", [this](const Args&) -> Result<json> {
-      for (int round = 0; round < kRounds; round++) {
-        for (int i = 0; i < kPieces; i++) events.emit("terminal:data:t1", json::array({piece(round, i)}));
-        events.emit("tick", json::array({round}));
-        for (int i = 0; i < kPieces / 2; i++) events.emit("terminal:data:t2", json::array({piece(round, i)}));
-      }
-      emitted.set_value();
-      return json(nullptr);
-    });
     // Records each input in arrival order; input "hold" waits for release first.
     bridge.bind("TerminalInput", [this](const Args& a) -> Result<json> {
       auto id = a.string(0);
@@ -133,11 +121,6 @@ class WebServerTest : public ::testing::Test {
   std::promise<void> emitted;
   // 50 MiB of events: more than the socket buffers on both ends hold.
   static constexpr int kBigEvents = 800;
-  static constexpr int kRounds = 4;
-  static constexpr int kPieces = 2000;
-  static std::string piece(int round, int i) {
-    return std::to_string(round) + "/" + std::to_string(i) + " caf\u00e9 \u20ac " + std::string(1000, '.') + "\r\n";
-  }
 };
 
 TEST_F(WebServerTest, ServesPage) {
@@ -262,55 +245,6 @@ TEST_F(WebServerTest, BatchingPageGetsQueuedFramesAsArraysInOrder) {
   }
   EXPECT_EQ(next, kBigEvents);
   EXPECT_GT(arrays, 0);
-}
-
-// What a page read, with the text of back-to-back events of one name joined.
-using Stream = std::vector<std::pair<std::string, std::string>>;
-
-void append(Stream& stream, const json& m) {
-  std::string name = m["event"];
-  std::string text = m["args"][0].is_string() ? m["args"][0].get<std::string>() : m["args"].dump();
-  if (!stream.empty() && stream.back().first == name && name.starts_with("terminal:")) stream.back().second += text;
-  else stream.emplace_back(name, text);
-}
-
-TEST_F(WebServerTest, TerminalOutputQueuedBackToBackGoesOutMergedWholeAndInOrder) {
-  for (const std::string query : {"", "&batch=1"}) {
-    SCOPED_TRACE("query \"" + query + "\"");
-    emitted = {};
-    websocket::stream<tcp::socket> ws(ioc);
-    open(ws, query);
-    // Nothing is read until all output is queued, so the pieces wait behind
-    // the full socket and merge.
-    call(ws, 1, "EmitTerminals", json::array());
-    emitted.get_future().wait();
-    Stream want;
-    for (int round = 0; round < kRounds; round++) {
-      std::string t1, t2;
-      for (int i = 0; i < kPieces; i++) t1 += piece(round, i);
-      for (int i = 0; i < kPieces / 2; i++) t2 += piece(round, i);
-      want.emplace_back("terminal:data:t1", t1);
-      want.emplace_back("tick", json::array({round}).dump());
-      want.emplace_back("terminal:data:t2", t2);
-    }
-    Stream got;
-    int terminalEvents = 0;
-    bool answered = false;
-    // The answer is queued after all of the output.
-    while (!answered) {
-      json f = readFrame(ws);
-      for (const auto& m : f.is_array() ? f : json::array({f})) {
-        if (m.contains("id")) {
-          answered = true;
-          continue;
-        }
-        if (m["event"].get<std::string>().starts_with("terminal:")) terminalEvents++;
-        append(got, m);
-      }
-    }
-    EXPECT_TRUE(got == want);
-    EXPECT_LT(terminalEvents, kRounds * kPieces * 3 / 2);
-  }
 }
 
 TEST_F(WebServerTest, ClosingWaitsForTheCallsStillRunning) {
