@@ -16,28 +16,28 @@
 //
 //   node bench/ui_bench.mjs [BINARY] [--local] [--dist] [--size-mib N] [--loads N] [--keys N] [--runs N]
 //
+// --runs 0 leaves the output measurement out.
+//
 // BINARY defaults to $KELVORSSH_BIN, else build/kelvorssh. Nothing is built:
 // the page measured is the one embedded in the binary, or with --dist the one
 // in frontend/dist (or the folder in $KELVORSSH_PAGE_DIR) served through a
 // loopback proxy (for trying page changes without rebuilding the binary; the
 // proxy adds a hop to every frame).
+// The browser is driven over the DevTools protocol without network tracking
+// (bench/cdp_browser.mjs), as a user's browser runs the page.
 // Packages come from frontend/node_modules (npm ci there first).
 
 import { mkdtemp, readFile, rm, writeFile, chmod } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { randomBytes } from 'node:crypto';
-import {
-  Backend,
-  TempDirs,
-  distDir,
-  frontendDir,
-  launchBrowser,
-  repoRoot,
-  startDistProxy,
-  waitReady,
-} from '../tests/e2e/lib.mjs';
+import { Backend, TempDirs, distDir, frontendDir, repoRoot, startDistProxy } from '../tests/e2e/lib.mjs';
+import { CdpBrowser } from './cdp_browser.mjs';
+
+const WIDTH = 1400;
+const HEIGHT = 900;
 
 function parseArgs(argv) {
   const opts = { bin: process.env.KELVORSSH_BIN || 'build/kelvorssh', local: false, dist: false, sizeMiB: 50, loads: 7, keys: 120, runs: 3 };
@@ -89,7 +89,14 @@ async function makeTextFile(dir, sizeMiB, marker) {
   return file;
 }
 
-/** Opens a terminal tab and resolves with its ready view locator. */
+/** Waits until the page has loaded its data (or failed to). */
+async function waitReady(page) {
+  await page.waitFor(() => document.body?.dataset.ready === '1' || document.body?.dataset.loadError !== undefined);
+  const loadError = await page.evaluate(() => document.body.dataset.loadError ?? null);
+  if (loadError !== null) throw new Error(`page could not load its data: ${loadError}`);
+}
+
+/** Opens a terminal tab; resolves with its terminal id once it is ready. */
 async function openTerminal(page, sshd) {
   let hostId;
   if (sshd) {
@@ -105,11 +112,19 @@ async function openTerminal(page, sshd) {
   }
   await page.evaluate(() => window.__kelvor.reload());
   await waitReady(page);
-  await page.locator(`[data-testid="host-row"][data-host-id="${hostId}"]`).dblclick();
-  const view = page.locator('[data-testid="terminal-view"][data-ready="1"]').last();
-  await view.waitFor({ timeout: 30_000 });
-  await view.click();
-  return view;
+  await page.waitFor((id) => document.querySelector(`[data-testid="host-row"][data-host-id="${id}"]`), hostId);
+  await page.evaluate((id) => {
+    const row = document.querySelector(`[data-testid="host-row"][data-host-id="${id}"]`);
+    row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, cancelable: true, view: window }));
+  }, hostId);
+  await page.waitFor(() => document.querySelector('[data-testid="terminal-view"][data-ready="1"]'), undefined, 30_000);
+  // Keyboard focus in the terminal, as a click gives it.
+  return page.evaluate(() => {
+    const views = document.querySelectorAll('[data-testid="terminal-view"][data-ready="1"]');
+    const view = views[views.length - 1];
+    view.querySelector('textarea').focus();
+    return view.getAttribute('data-terminal-id');
+  });
 }
 
 /** Resolves (in the page) with performance.now() once a rendered row of `rowsEl` contains `marker`. */
@@ -123,120 +138,122 @@ const WAIT_FOR_MARKER = `
   });
 `;
 
+const viewOf = (id) => `[data-testid="terminal-view"][data-terminal-id="${id}"]`;
+
 /** a: our terminal tab. */
-async function outputOurs(page, view, file, marker) {
-  const handle = await view.elementHandle();
+async function outputOurs(page, termId, file, marker) {
   await page.evaluate(WAIT_FOR_MARKER);
   // Clear the screen so that nothing from before can match, then time from sending the command.
-  const termId = await view.getAttribute('data-terminal-id');
-  await page.evaluate(([id]) => window.__kelvor.call('TerminalInput', id, 'clear\r'), [termId]);
-  await page.waitForFunction((el) => !el.querySelector('.xterm-rows').textContent.includes('the quick brown'), handle);
+  await page.evaluate((id) => window.__kelvor.call('TerminalInput', id, 'clear\r'), termId);
+  await page.waitFor((sel) => !document.querySelector(sel).querySelector('.xterm-rows').textContent.includes('the quick brown'), viewOf(termId));
   return page.evaluate(
-    async ([el, id, cmd, mark]) => {
-      const done = window.__waitMarker(el.querySelector('.xterm-rows'), mark);
+    async ([sel, id, cmd, mark]) => {
+      const done = window.__waitMarker(document.querySelector(sel).querySelector('.xterm-rows'), mark);
       const t0 = performance.now();
       window.__kelvor.call('TerminalInput', id, cmd);
       return (await done) - t0;
     },
-    [handle, termId, `cat ${file}\r`, marker],
+    [viewOf(termId), termId, `cat ${file}\r`, marker],
   );
 }
 
 /** a: a bare xterm.js in a page of its own, same size and options, fed in 4 KiB chunks. */
-async function outputBare(context, size, fileText, marker) {
-  const page = await context.newPage();
-  await page.setViewportSize({ width: 1400, height: 900 });
+async function outputBare(browser, dir, size, fileText, marker) {
   const xtermJs = await readFile(path.join(frontendDir, 'node_modules/@xterm/xterm/lib/xterm.js'), 'utf8');
   const xtermCss = await readFile(path.join(frontendDir, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8');
   const font = (await readFile(path.join(frontendDir, 'node_modules/@fontsource-variable/geist-mono/files/geist-mono-latin-wght-normal.woff2'))).toString('base64');
-  await page.setContent(`<!doctype html><html><head><style>
+  const html = path.join(dir, 'bare.html');
+  await writeFile(html, `<!doctype html><html><head><style>
     @font-face { font-family: 'Geist Mono Variable'; font-weight: 100 900; src: url(data:font/woff2;base64,${font}) format('woff2'); }
     ${xtermCss}
     body { margin: 0; background: #18181b; }
     #t { width: ${size.width}px; height: ${size.height}px; }
   </style></head><body><div id="t"></div><script>${xtermJs}</script></body></html>`);
-  await page.evaluate(WAIT_FOR_MARKER);
-  await page.evaluate(async (fontSize) => {
-    await document.fonts.load(`${fontSize}px "Geist Mono Variable"`);
-    await document.fonts.load(`bold ${fontSize}px "Geist Mono Variable"`);
-    window.term = new window.Terminal({
-      fontFamily: '"JetBrains Mono", "Fira Code", "Geist Mono Variable", monospace',
-      fontSize,
-      lineHeight: 1.3,
-      cursorBlink: true,
-      allowTransparency: true,
-      scrollback: 5000,
-      cols: 80,
-      rows: 24,
-      theme: { background: '#00000000', foreground: '#e4e4e7' },
-    });
-    window.term.open(document.getElementById('t'));
-  }, size.fontSize);
-  await page.evaluate(([cols, rows]) => window.term.resize(cols, rows), [size.cols, size.rows]);
-  // The bytes the pty sends: "\n" becomes "\r\n". Handed over before the clock starts.
-  await page.evaluate((text) => {
-    window.__data = text;
-  }, fileText.replace(/\n/g, '\r\n'));
-  const t = await page.evaluate(async (mark) => {
-    const data = window.__data;
-    const done = window.__waitMarker(document.querySelector('.xterm-rows'), mark);
-    const t0 = performance.now();
-    // xterm.js drops data beyond 50 MB waiting to be parsed: keep at most
-    // 64 chunks (256 KiB) in its queue, the next one going in as one is parsed.
-    let next = 0;
-    const feed = () => {
-      if (next >= data.length) return;
-      const chunk = data.slice(next, next + 4096);
-      next += 4096;
-      window.term.write(chunk, feed);
-    };
-    for (let i = 0; i < 64; i++) feed();
-    return (await done) - t0;
-  }, marker);
-  await page.close();
-  return t;
+  const page = await browser.newPage(WIDTH, HEIGHT);
+  try {
+    await page.goto(pathToFileURL(html).href);
+    await page.evaluate(WAIT_FOR_MARKER);
+    await page.evaluate(async (fontSize) => {
+      await document.fonts.load(`${fontSize}px "Geist Mono Variable"`);
+      await document.fonts.load(`bold ${fontSize}px "Geist Mono Variable"`);
+      window.term = new window.Terminal({
+        fontFamily: '"JetBrains Mono", "Fira Code", "Geist Mono Variable", monospace',
+        fontSize,
+        lineHeight: 1.3,
+        cursorBlink: true,
+        allowTransparency: true,
+        scrollback: 5000,
+        cols: 80,
+        rows: 24,
+        theme: { background: '#00000000', foreground: '#e4e4e7' },
+      });
+      window.term.open(document.getElementById('t'));
+    }, size.fontSize);
+    await page.evaluate(([cols, rows]) => window.term.resize(cols, rows), [size.cols, size.rows]);
+    // The bytes the pty sends: "\n" becomes "\r\n". Handed over before the clock starts.
+    await page.evaluate((text) => {
+      window.__data = text;
+    }, fileText.replace(/\n/g, '\r\n'));
+    return await page.evaluate(async (mark) => {
+      const data = window.__data;
+      const done = window.__waitMarker(document.querySelector('.xterm-rows'), mark);
+      const t0 = performance.now();
+      // xterm.js drops data beyond 50 MB waiting to be parsed: keep at most
+      // 64 chunks (256 KiB) in its queue, the next one going in as one is parsed.
+      let next = 0;
+      const feed = () => {
+        if (next >= data.length) return;
+        const chunk = data.slice(next, next + 4096);
+        next += 4096;
+        window.term.write(chunk, feed);
+      };
+      for (let i = 0; i < 64; i++) feed();
+      return (await done) - t0;
+    }, marker);
+  } finally {
+    await page.close();
+  }
 }
 
 /** b: navigation start to the first host row, in a fresh page each time. */
-async function pageStart(context, url, loads) {
+async function pageStart(browser, url, loads) {
   const times = [];
   for (let i = 0; i < loads; i++) {
-    const page = await context.newPage();
-    await page.setViewportSize({ width: 1400, height: 900 });
-    await page.addInitScript(() => {
-      window.__interactive = new Promise((resolve) => {
-        const check = () => {
-          if (document.querySelector('[data-testid="host-list"] [data-testid="host-row"]')) {
-            resolve(performance.now());
-            return true;
-          }
-          return false;
-        };
-        new MutationObserver((_, obs) => check() && obs.disconnect()).observe(document, { childList: true, subtree: true });
+    const page = await browser.newPage(WIDTH, HEIGHT);
+    try {
+      // The observer goes in before any of the page's own scripts run.
+      await page.send('Page.addScriptToEvaluateOnNewDocument', {
+        source: `window.__interactive = new Promise((resolve) => {
+          const check = () => {
+            if (document.querySelector('[data-testid="host-list"] [data-testid="host-row"]')) {
+              resolve(performance.now());
+              return true;
+            }
+            return false;
+          };
+          new MutationObserver((_, obs) => check() && obs.disconnect()).observe(document, { childList: true, subtree: true });
+        });`,
       });
-    });
-    await page.goto(url);
-    times.push(await page.evaluate(() => window.__interactive));
-    await page.close();
+      await page.goto(url);
+      times.push(await page.evaluate(() => window.__interactive));
+    } finally {
+      await page.close();
+    }
   }
   return times;
 }
 
 /** c: keydown (as the browser dispatches it) to the echoed character in the rendered rows. */
-async function keyEcho(page, view, count) {
-  const handle = await view.elementHandle();
-  const termId = await view.getAttribute('data-terminal-id');
-  const firstRow = () => view.evaluate((el) => el.querySelector('.xterm-rows > div')?.textContent.replace(/\u00a0/g, ' ').trimEnd() ?? '');
+async function keyEcho(page, termId, count) {
+  const sel = viewOf(termId);
+  const firstRow = () => page.evaluate((s) => document.querySelector(s).querySelector('.xterm-rows > div')?.textContent.replace(/\u00a0/g, ' ').trimEnd() ?? '', sel);
+  const clearLine = () => page.evaluate((id) => window.__kelvor.call('TerminalInput', id, '\u0015'), termId);
   // A cleared screen: the prompt alone on the first row.
-  await page.evaluate(([id]) => window.__kelvor.call('TerminalInput', id, 'clear\r'), [termId]);
-  await page.waitForFunction(
-    (el) => {
-      const rows = [...el.querySelectorAll('.xterm-rows > div')].map((r) => r.textContent.replace(/\u00a0/g, ' ').trimEnd());
-      return /[$#]$/.test(rows[0]) && rows.slice(1).every((r) => r === '');
-    },
-    handle,
-    { timeout: 10_000 },
-  );
+  await page.evaluate((id) => window.__kelvor.call('TerminalInput', id, 'clear\r'), termId);
+  await page.waitFor((s) => {
+    const rows = [...document.querySelector(s).querySelectorAll('.xterm-rows > div')].map((r) => r.textContent.replace(/\u00a0/g, ' ').trimEnd());
+    return /[$#]$/.test(rows[0]) && rows.slice(1).every((r) => r === '');
+  }, sel, 10_000);
   const prompt = await firstRow();
   await page.evaluate(() => {
     window.__keyTimes = [];
@@ -247,14 +264,15 @@ async function keyEcho(page, view, count) {
   for (let i = 0; i < count; i++) {
     if (typed.length === 40) {
       // Ctrl-U empties the line (not measured).
-      await page.keyboard.press('Control+U');
-      await page.waitForFunction(([el, p]) => el.querySelector('.xterm-rows > div').textContent.replace(/\u00a0/g, ' ').trimEnd() === p, [handle, prompt]);
+      await clearLine();
+      await page.waitFor(([s, p]) => document.querySelector(s).querySelector('.xterm-rows > div').textContent.replace(/\u00a0/g, ' ').trimEnd() === p, [sel, prompt]);
       typed = '';
     }
     const ch = String.fromCharCode(97 + (i % 26));
     typed += ch;
     await page.evaluate(
-      ([el, expected]) => {
+      ([s, expected]) => {
+        const el = document.querySelector(s);
         const row = () => el.querySelector('.xterm-rows > div').textContent.replace(/\u00a0/g, ' ').trimEnd();
         const rows = el.querySelector('.xterm-rows');
         window.__echo = new Promise((resolve, reject) => {
@@ -272,12 +290,12 @@ async function keyEcho(page, view, count) {
           obs.observe(rows, { childList: true, subtree: true, characterData: true });
         });
       },
-      [handle, typed],
+      [sel, typed],
     );
-    await page.keyboard.press(ch);
+    await page.press(ch);
     times.push(await page.evaluate(async () => (await window.__echo) - window.__keyTimes.at(-1)));
   }
-  await page.keyboard.press('Control+U');
+  await clearLine();
   return times;
 }
 
@@ -287,7 +305,7 @@ async function main() {
   const dirs = new TempDirs();
   let backend;
   let sshd;
-  let context;
+  let browser;
   let dataDir;
   let proxy;
   try {
@@ -310,31 +328,32 @@ async function main() {
     } catch {
       // No dist: nothing to compare.
     }
-    let page;
-    ({ context, page } = await launchBrowser(await dirs.make('profile')));
-    await page.setViewportSize({ width: 1400, height: 900 });
+    browser = await CdpBrowser.launch(await dirs.make('profile'));
 
     // b. Page start to interactive.
-    const loads = await pageStart(context, address.url, opts.loads);
+    const loads = await pageStart(browser, address.url, opts.loads);
     console.log(`page start to host list, ${loads.length} loads: ${loads.map((t) => t.toFixed(0)).join(', ')} ms`);
     console.log(`page start median: ${ms(median(loads))} (target < 400 ms)`);
 
+    const page = await browser.newPage(WIDTH, HEIGHT);
     await page.goto(address.url);
     await waitReady(page);
     const where = opts.local ? 'the local host shell' : `SSH to the test server on 127.0.0.1:${sshd.port}`;
-    const view = await openTerminal(page, sshd);
+    const termId = await openTerminal(page, sshd);
 
     // c. Keystroke to echo.
-    const keys = await keyEcho(page, view, opts.keys);
+    const keys = await keyEcho(page, termId, opts.keys);
     console.log(`keystroke to echo (${where}), ${keys.length} keys: median ${ms(median(keys))}, p99 ${ms(percentile(keys, 99))}, max ${ms(Math.max(...keys))} (target median < 15 ms)`);
 
-    // a. Terminal output.
+    // a. Terminal output (--runs 0 leaves it out).
+    if (opts.runs === 0) return;
     dataDir = await mkdtemp(path.join(tmpdir(), 'kelvor-ui-bench-'));
     await chmod(dataDir, 0o755);
     const marker = `END-OF-BENCH-${randomBytes(6).toString('hex')}`;
     const file = await makeTextFile(dataDir, opts.sizeMiB, marker);
     const fileText = await readFile(file, 'utf8');
-    const size = await view.evaluate((el) => {
+    const size = await page.evaluate((sel) => {
+      const el = document.querySelector(sel);
       const w = el.querySelector('[data-testid="terminal-widget"]');
       const screen = el.querySelector('.xterm-screen');
       return {
@@ -345,15 +364,15 @@ async function main() {
         fontSize: parseFloat(getComputedStyle(el.querySelector('.xterm-rows')).fontSize) || 13,
         screen: screen ? [screen.clientWidth, screen.clientHeight] : null,
       };
-    });
+    }, viewOf(termId));
     const mib = fileText.length / 1048576;
     console.log(`terminal output, ${mib.toFixed(1)} MiB, ${size.cols}x${size.rows} (${where}):`);
     // Interleaved runs, so that a busy moment of the machine hits both sides alike.
     const oursRuns = [];
     const bareRuns = [];
     for (let r = 0; r < opts.runs; r++) {
-      oursRuns.push(await outputOurs(page, view, file, marker));
-      bareRuns.push(await outputBare(context, size, fileText, marker));
+      oursRuns.push(await outputOurs(page, termId, file, marker));
+      bareRuns.push(await outputBare(browser, dataDir, size, fileText, marker));
       console.log(`  run ${r + 1}: ours ${ms(oursRuns.at(-1))}, bare ${ms(bareRuns.at(-1))}`);
     }
     const ours = median(oursRuns);
@@ -362,7 +381,7 @@ async function main() {
     console.log(`  bare xterm.js, 4 KiB chunks, median: ${ms(bare)} (${(mib / (bare / 1000)).toFixed(1)} MiB/s)`);
     console.log(`  ratio (bare / ours): ${(bare / ours).toFixed(2)} (target >= 0.8)`);
   } finally {
-    await context?.close();
+    await browser?.close();
     await proxy?.close();
     await backend?.stop();
     await sshd?.stop();
