@@ -106,6 +106,9 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   void start(http::request<http::string_body> req) {
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws.read_message_max(kMaxFrame);
+    // A message goes out as one frame: split into the default 4 KiB frames, a
+    // batch of terminal output costs the browser a notification per frame.
+    ws.auto_fragment(false);
     ws.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->drop();
       self->read();
