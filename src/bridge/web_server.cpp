@@ -7,6 +7,7 @@
 #include <boost/beast.hpp>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -56,6 +57,24 @@ std::string queryParam(std::string_view target, std::string_view name) {
   return "";
 }
 
+// An event whose one argument is a string (terminal output), for a page that
+// asked for binary frames ("&binary=1"): 1 byte name length, the name, 4 bytes
+// big-endian text length, the text as it is. Several records make one binary
+// message. The text needs no JSON escaping here nor parsing in the page.
+// Nothing when the event does not have that shape.
+std::optional<std::string> binaryRecord(const std::string& name, const EventBus::json& args) {
+  if (name.size() > 255 || !args.is_array() || args.size() != 1 || !args[0].is_string()) return std::nullopt;
+  const auto& text = args[0].get_ref<const std::string&>();
+  if (text.size() > kMaxFrame) return std::nullopt;
+  std::string r;
+  r.reserve(1 + name.size() + 4 + text.size());
+  r += static_cast<char>(name.size());
+  r += name;
+  for (int shift = 24; shift >= 0; shift -= 8) r += static_cast<char>((text.size() >> shift) & 0xff);
+  r += text;
+  return r;
+}
+
 // Small frames (a keystroke, its echo) go out at once, not held back by
 // Nagle's algorithm until the peer's delayed ACK arrives.
 void noDelay(tcp::socket& s) {
@@ -66,6 +85,12 @@ void noDelay(tcp::socket& s) {
 }  // namespace
 
 struct WsSession;
+
+// A frame waiting for a page: JSON text, or binary event records.
+struct OutFrame {
+  bool binary = false;
+  std::string bytes;
+};
 
 struct WebServer::Impl {
   const Bridge& bridge;
@@ -85,7 +110,7 @@ struct WebServer::Impl {
 
   Impl(const Bridge& b, EventBus& e, std::string t) : bridge(b), events(e), token(std::move(t)) {}
   void accept();
-  void broadcast(std::string frame);
+  void broadcast(const std::string& name, const EventBus::json& args);
 };
 
 // One page connected over WebSocket. Writes are serialised on a strand.
@@ -94,14 +119,17 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   WebServer::Impl& server;
   // The page takes several queued frames as one JSON array ("&batch=1").
   const bool batches;
+  // The page takes events with one string argument as binary records ("&binary=1").
+  const bool binaryEvents;
   beast::flat_buffer buffer;
   // On the strand: frames waiting, the one being written, whether one is.
-  std::deque<std::string> outbox;
+  std::deque<OutFrame> outbox;
   std::string current;
   bool writing = false;
   bool closed = false;
 
-  WsSession(tcp::socket&& s, WebServer::Impl& srv, bool batch) : ws(std::move(s)), server(srv), batches(batch) {}
+  WsSession(tcp::socket&& s, WebServer::Impl& srv, bool batch, bool binary)
+      : ws(std::move(s)), server(srv), batches(batch), binaryEvents(binary) {}
 
   void start(http::request<http::string_body> req) {
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -129,12 +157,12 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   void dispatch(const std::string& frame) {
     auto req = std::make_shared<const nlohmann::json>(nlohmann::json::parse(frame, nullptr, false));
     server.lanes.run(*req, [self = shared_from_this(), req] {
-      self->send(handleRequest(self->server.bridge, *req).dump(-1, ' ', false, json::error_handler_t::replace));
+      self->send({false, handleRequest(self->server.bridge, *req).dump(-1, ' ', false, json::error_handler_t::replace)});
     });
   }
 
   // Thread-safe: queues a frame for this page.
-  void send(std::string frame) {
+  void send(OutFrame frame) {
     asio::post(ws.get_executor(), [self = shared_from_this(), f = std::move(frame)]() mutable {
       if (self->closed) return;
       self->outbox.push_back(std::move(f));
@@ -142,8 +170,9 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
     });
   }
 
-  // Writes what is queued: one frame as it is, or, for a page that asked for
-  // batches, several as one JSON array (fewer frames for the page to take in
+  // Writes what is queued, in order: binary records that follow each other as
+  // one message; JSON frames one by one, or, for a page that asked for
+  // batches, several as one JSON array (fewer messages for the page to take in
   // when terminal output streams).
   void writeNext() {
     if (outbox.empty()) {
@@ -151,19 +180,30 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
       return;
     }
     writing = true;
-    if (!batches || outbox.size() == 1) {
-      current = std::move(outbox.front());
+    const bool binary = outbox.front().binary;
+    auto fits = [&] { return !outbox.empty() && outbox.front().binary == binary && current.size() + outbox.front().bytes.size() < kMaxBatch; };
+    if (binary) {
+      current = std::move(outbox.front().bytes);
+      outbox.pop_front();
+      while (fits()) {
+        current += outbox.front().bytes;
+        outbox.pop_front();
+      }
+    } else if (!batches || outbox.size() == 1 || outbox[1].binary) {
+      current = std::move(outbox.front().bytes);
       outbox.pop_front();
     } else {
       current = "[";
-      while (!outbox.empty() && (current.size() == 1 || current.size() + outbox.front().size() < kMaxBatch)) {
-        if (current.size() > 1) current += ',';
-        current += outbox.front();
+      current += outbox.front().bytes;
+      outbox.pop_front();
+      while (fits()) {
+        current += ',';
+        current += outbox.front().bytes;
         outbox.pop_front();
       }
       current += ']';
     }
-    ws.text(true);
+    ws.binary(binary);
     ws.async_write(asio::buffer(current), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->drop();
       self->writeNext();
@@ -219,7 +259,8 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
         return reply(http::status::forbidden, "forbidden\n", true);
       }
       stream.expires_never();
-      auto ws = std::make_shared<WsSession>(stream.release_socket(), server, queryParam(target, "batch") == "1");
+      auto ws = std::make_shared<WsSession>(stream.release_socket(), server, queryParam(target, "batch") == "1",
+                                            queryParam(target, "binary") == "1");
       {
         std::lock_guard<std::mutex> lock(server.sessionsMu);
         server.sessions.insert(ws);
@@ -275,9 +316,23 @@ void WebServer::Impl::accept() {
   });
 }
 
-void WebServer::Impl::broadcast(std::string frame) {
+void WebServer::Impl::broadcast(const std::string& name, const EventBus::json& args) {
+  // Each form is made once, and only when a page takes it.
+  std::optional<std::string> text, record;
+  bool recordTried = false;
   std::lock_guard<std::mutex> lock(sessionsMu);
-  for (auto& s : sessions) s->send(frame);
+  for (auto& s : sessions) {
+    if (s->binaryEvents && !recordTried) {
+      record = binaryRecord(name, args);
+      recordTried = true;
+    }
+    if (s->binaryEvents && record) {
+      s->send({true, *record});
+      continue;
+    }
+    if (!text) text = json{{"event", name}, {"args", args}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    s->send({false, *text});
+  }
 }
 
 WebServer::WebServer(const Bridge& bridge, EventBus& events, std::string token)
@@ -307,10 +362,7 @@ Result<uint16_t> WebServer::start(uint16_t port) {
     return Error{"listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message()};
   }
   impl_->port = impl_->acceptor->local_endpoint().port();
-  impl_->subscription = impl_->events.subscribe([this](const std::string& name, const EventBus::json& args) {
-    json frame = {{"event", name}, {"args", args}};
-    impl_->broadcast(frame.dump(-1, ' ', false, json::error_handler_t::replace));
-  });
+  impl_->subscription = impl_->events.subscribe([this](const std::string& name, const EventBus::json& args) { impl_->broadcast(name, args); });
   impl_->accept();
   for (int i = 0; i < 2; i++) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
   return impl_->port;

@@ -247,6 +247,82 @@ TEST_F(WebServerTest, BatchingPageGetsQueuedFramesAsArraysInOrder) {
   EXPECT_GT(arrays, 0);
 }
 
+// One binary message: records of 1 byte name length, name, 4 bytes big-endian
+// text length, text.
+std::vector<std::pair<std::string, std::string>> readRecords(const std::string& msg) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t at = 0;
+  while (at < msg.size()) {
+    std::size_t nameLen = static_cast<unsigned char>(msg[at++]);
+    std::string name = msg.substr(at, nameLen);
+    at += nameLen;
+    std::size_t len = 0;
+    for (int i = 0; i < 4; i++) len = (len << 8) | static_cast<unsigned char>(msg[at++]);
+    EXPECT_LE(at + len, msg.size()) << "record runs past its message";
+    out.emplace_back(name, msg.substr(at, len));
+    at += len;
+  }
+  return out;
+}
+
+TEST_F(WebServerTest, BinaryPageGetsStringEventsAsRecordsInOrderWithTheOthers) {
+  const std::string big(300 * 1024, 'q');
+  const std::vector<std::string> texts = {"plain", "", "quotes \" and \\ and \n new\tline", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", big};
+  bridge.bind("EmitMixed", [&](const Args&) -> Result<json> {
+    for (std::size_t i = 0; i < texts.size(); i++) {
+      events.emit("terminal:data:t1", json::array({texts[i]}));
+      events.emit("count", json::array({static_cast<int>(i)}));
+    }
+    events.emit("two", json::array({"a", "b"}));
+    return json(nullptr);
+  });
+  websocket::stream<tcp::socket> bin(ioc), plain(ioc);
+  open(bin, "&batch=1&binary=1");
+  open(plain, "&batch=1");
+  for (auto* ws : {&bin, &plain}) {
+    call(*ws, 0, "Echo", {"x"});
+    (void)readFrame(*ws);
+  }
+  call(bin, 1, "EmitMixed", json::array());
+
+  // Whatever the batching, the page sees the events in emission order; only
+  // the string events come as binary records.
+  std::size_t records = 0;
+  auto readAll = [&](websocket::stream<tcp::socket>& ws) {
+    records = 0;
+    std::vector<std::string> seen;  // "name=value"
+    while (seen.empty() || seen.back() != "two=[\"a\",\"b\"]") {
+      beast::flat_buffer buf;
+      ws.read(buf);
+      std::string msg = beast::buffers_to_string(buf.data());
+      if (!ws.got_text()) {
+        for (auto& [name, text] : readRecords(msg)) {
+          seen.push_back(name + "=" + text);
+          records++;
+        }
+        continue;
+      }
+      json f = json::parse(msg);
+      for (const auto& m : f.is_array() ? f : json::array({f})) {
+        if (m.contains("id")) continue;
+        const auto& args = m["args"];
+        seen.push_back(m["event"].get<std::string>() + "=" + (args.size() == 1 && args[0].is_string() ? args[0].get<std::string>() : args.dump()));
+      }
+    }
+    return seen;
+  };
+  std::vector<std::string> want;
+  for (std::size_t i = 0; i < texts.size(); i++) {
+    want.push_back("terminal:data:t1=" + texts[i]);
+    want.push_back("count=[" + std::to_string(i) + "]");
+  }
+  want.push_back("two=[\"a\",\"b\"]");
+  EXPECT_EQ(readAll(bin), want);
+  EXPECT_EQ(records, texts.size());
+  EXPECT_EQ(readAll(plain), want);
+  EXPECT_EQ(records, 0u);
+}
+
 TEST_F(WebServerTest, ClosingWaitsForTheCallsStillRunning) {
   auto closing = std::make_unique<WebServer>(bridge, events, kToken);
   port = closing->start(0).value();

@@ -67,7 +67,7 @@ describe('KelvorSSH served to a browser', { timeout: 120_000 }, () => {
   });
 
   it('talks to the back end over /bridge with the token from the address', () => {
-    const expected = `${site.origin.replace(/^http/, 'ws')}/bridge?token=${encodeURIComponent(address.token)}&batch=1`;
+    const expected = `${site.origin.replace(/^http/, 'ws')}/bridge?token=${encodeURIComponent(address.token)}&batch=1&binary=1`;
     assert.deepEqual(seen.webSockets, [expected]);
   });
 

@@ -79,7 +79,7 @@ describe('createBridge', () => {
     const bridge = createBridge({ win: fakeWindow({}), createSocket: FakeSocket.factory });
     expect(bridge.transport.kind).toBe('websocket');
     const socket = FakeSocket.latest();
-    expect(socket.url).toBe('ws://127.0.0.1:5000/bridge?token=tok&batch=1');
+    expect(socket.url).toBe('ws://127.0.0.1:5000/bridge?token=tok&batch=1&binary=1');
 
     const got: unknown[] = [];
     bridge.subscribe('dialog:request', (req) => got.push(req));

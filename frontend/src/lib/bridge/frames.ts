@@ -50,3 +50,29 @@ export function errorMessage(err: unknown): string {
     return String(err);
   }
 }
+
+const utf8 = new TextDecoder();
+
+/**
+ * Events with one string argument, as a page that asked for binary frames
+ * ("&binary=1") receives terminal output: records of a 1-byte name length,
+ * the name, a 4-byte big-endian text length and the text (UTF-8), back to
+ * back. Returns the events read, in order, and what was wrong when the
+ * message ends inside a record (the records before it are still good).
+ */
+export function readRecords(data: ArrayBuffer): { events: { event: string; args: unknown[] }[]; error?: string } {
+  const bytes = new Uint8Array(data);
+  const view = new DataView(data);
+  const events: { event: string; args: unknown[] }[] = [];
+  let at = 0;
+  while (at < bytes.length) {
+    const nameEnd = at + 1 + bytes[at];
+    if (nameEnd + 4 > bytes.length) return { events, error: `binary frame cut short at byte ${at}` };
+    const textEnd = nameEnd + 4 + view.getUint32(nameEnd);
+    if (textEnd > bytes.length) return { events, error: `binary frame cut short at byte ${at}` };
+    const event = utf8.decode(bytes.subarray(at + 1, nameEnd));
+    events.push({ event, args: [utf8.decode(bytes.subarray(nameEnd + 4, textEnd))] });
+    at = textEnd;
+  }
+  return { events };
+}

@@ -7,6 +7,7 @@ export class FakeSocket implements SocketLike {
   static created: FakeSocket[] = [];
 
   readyState = 0;
+  binaryType = 'blob';
   readonly sent: string[] = [];
   closedByClient = false;
   onopen: ((ev: unknown) => void) | null = null;
@@ -44,7 +45,7 @@ export class FakeSocket implements SocketLike {
   }
 
   receive(frame: unknown): void {
-    this.onmessage?.({ data: typeof frame === 'string' ? frame : JSON.stringify(frame) });
+    this.onmessage?.({ data: typeof frame === 'string' || frame instanceof ArrayBuffer ? frame : JSON.stringify(frame) });
   }
 
   drop(): void {

@@ -124,6 +124,61 @@ describe('WebSocketTransport events', () => {
   });
 });
 
+/** Binary event records as the back end packs them: name length, name, text length (big-endian), text. */
+function records(...items: [string, string | number[]][]): ArrayBuffer {
+  const enc = new TextEncoder();
+  const parts = items.map(([name, text]) => [enc.encode(name), typeof text === 'string' ? enc.encode(text) : Uint8Array.from(text)] as const);
+  const out = new Uint8Array(parts.reduce((n, [name, text]) => n + 5 + name.length + text.length, 0));
+  const view = new DataView(out.buffer);
+  let at = 0;
+  for (const [name, text] of parts) {
+    out[at] = name.length;
+    out.set(name, at + 1);
+    view.setUint32(at + 1 + name.length, text.length);
+    out.set(text, at + 5 + name.length);
+    at += 5 + name.length + text.length;
+  }
+  return out.buffer;
+}
+
+describe('WebSocketTransport binary events', () => {
+  it('asks for array buffers and takes records as events with one string, in order with text frames', () => {
+    const { socket, events } = setup();
+    expect(socket.binaryType).toBe('arraybuffer');
+    socket.open();
+    socket.receive(
+      records(
+        ['terminal:data:t1', 'été € 😀'],
+        ['terminal:data:t1', ''],
+        ['terminal:data:t2', 'a"b\\c\n\u0000'],
+        ['terminal:data:t2', [0x61, 0xff, 0x62]],
+      ),
+    );
+    socket.receive({ event: 'terminal:closed:t1', args: [] });
+    socket.receive(records(['terminal:data:t2', 'after']));
+    expect(events).toEqual([
+      ['terminal:data:t1', ['été € 😀']],
+      ['terminal:data:t1', ['']],
+      ['terminal:data:t2', ['a"b\\c\n\u0000']],
+      ['terminal:data:t2', ['a\ufffdb']],
+      ['terminal:closed:t1', []],
+      ['terminal:data:t2', ['after']],
+    ]);
+  });
+
+  it.each([
+    ['inside the text', (whole: ArrayBuffer) => whole.slice(0, whole.byteLength - 1), [['a', ['one']]]],
+    ['inside the length', (whole: ArrayBuffer) => whole.slice(0, 10), [['a', ['one']]]],
+    ['inside the first record', (whole: ArrayBuffer) => whole.slice(0, 3), []],
+  ])('keeps the records before one cut short %s, and warns', (_where, cut, want) => {
+    const { socket, events } = setup();
+    socket.open();
+    socket.receive(cut(records(['a', 'one'], ['b', 'two'])));
+    expect(events).toEqual(want);
+    expect(console.warn).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe('WebSocketTransport connection', () => {
   it('queues calls made before the socket opens and sends them in order on open', async () => {
     const { transport, socket } = setup();
@@ -265,8 +320,8 @@ describe('page address', () => {
   });
 
   it.each([
-    [{ protocol: 'http:', host: '127.0.0.1:4321' }, 'abc', 'ws://127.0.0.1:4321/bridge?token=abc&batch=1'],
-    [{ protocol: 'https:', host: 'example.test' }, 'a+b/c=', 'wss://example.test/bridge?token=a%2Bb%2Fc%3D&batch=1'],
+    [{ protocol: 'http:', host: '127.0.0.1:4321' }, 'abc', 'ws://127.0.0.1:4321/bridge?token=abc&batch=1&binary=1'],
+    [{ protocol: 'https:', host: 'example.test' }, 'a+b/c=', 'wss://example.test/bridge?token=a%2Bb%2Fc%3D&batch=1&binary=1'],
   ])('bridgeUrl(%j, %j) is %j', (loc, token, url) => {
     expect(bridgeUrl(loc, token)).toBe(url);
   });

@@ -7,17 +7,22 @@
 //                     [frame, frame, ...]   several of the above at once
 // The page asks for the batched form ("&batch=1" on the address): when the
 // back end has more than one frame waiting, as while a terminal streams
-// output, it sends them as one array, which is taken in order.
+// output, it sends them as one array, which is taken in order. It also asks
+// for binary frames ("&binary=1"): events whose one argument is a string
+// (terminal output) come as binary records (readRecords), which spares the
+// escaping and parsing of every byte of output as JSON. Text and binary
+// messages arrive in the order the back end emitted their contents.
 // Calls made while the socket is not open wait in a queue and go out, in
 // order, as soon as it opens. When the socket closes, calls already sent are
 // rejected (their answers are lost) and the transport reconnects with backoff.
 
-import { classifyFrame, errorMessage, settleAnswer } from './frames';
+import { classifyFrame, errorMessage, readRecords, settleAnswer } from './frames';
 import type { EventSink, Transport } from './types';
 
 /** The part of the browser's WebSocket this transport uses. */
 export interface SocketLike {
   readonly readyState: number;
+  binaryType?: string;
   send(data: string): void;
   close(code?: number, reason?: string): void;
   onopen: ((ev: any) => void) | null;
@@ -135,6 +140,7 @@ export class WebSocketTransport implements Transport {
       return;
     }
     this.socket = socket;
+    socket.binaryType = 'arraybuffer';
     const opened = () => {
       if (this.socket !== socket) return;
       this.attempt = 0;
@@ -184,8 +190,14 @@ export class WebSocketTransport implements Transport {
   }
 
   private receive(data: unknown): void {
+    if (data instanceof ArrayBuffer) {
+      const { events, error } = readRecords(data);
+      for (const e of events) this.onEvent(e.event, e.args);
+      if (error) console.warn(`bridge: ${error}`);
+      return;
+    }
     if (typeof data !== 'string') {
-      console.warn('bridge: ignoring a non-text frame');
+      console.warn('bridge: ignoring a frame that is neither text nor binary');
       return;
     }
     let parsed: unknown;
@@ -289,10 +301,10 @@ export function readToken(hash: string): string | null {
 }
 
 /**
- * ws://HOST/bridge?token=TOKEN&batch=1 for the page's own origin (wss when
- * served over https); index.html's start script opens the same address.
+ * ws://HOST/bridge?token=TOKEN&batch=1&binary=1 for the page's own origin
+ * (wss when served over https); index.html's start script opens the same address.
  */
 export function bridgeUrl(location: { protocol: string; host: string }, token: string): string {
   const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-  return `${scheme}//${location.host}/bridge?token=${encodeURIComponent(token)}&batch=1`;
+  return `${scheme}//${location.host}/bridge?token=${encodeURIComponent(token)}&batch=1&binary=1`;
 }
