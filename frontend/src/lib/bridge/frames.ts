@@ -52,6 +52,7 @@ export function errorMessage(err: unknown): string {
 }
 
 const utf8 = new TextDecoder();
+export const JOIN_LIMIT = 64 * 1024;
 
 /**
  * Events with one string argument, as a page that asked for binary frames
@@ -59,20 +60,69 @@ const utf8 = new TextDecoder();
  * the name, a 4-byte big-endian text length and the text (UTF-8), back to
  * back. Returns the events read, in order, and what was wrong when the
  * message ends inside a record (the records before it are still good).
+ *
+ * Records of the same event that follow each other come out as one event
+ * with their texts joined, up to JOIN_LIMIT bytes: a stream of output arrives
+ * as thousands of small records, and each decoding call has a fixed cost that
+ * then dominates (while decoding very long texts at once is slower again).
  */
 export function readRecords(data: ArrayBuffer): { events: { event: string; args: unknown[] }[]; error?: string } {
   const bytes = new Uint8Array(data);
   const view = new DataView(data);
   const events: { event: string; args: unknown[] }[] = [];
+  // The run of records of one event not decoded yet: its name and text spans.
+  let runName = '';
+  let runNameBytes: Uint8Array | null = null;
+  const spans: Uint8Array[] = [];
+  let spanBytes = 0;
+  const endRun = () => {
+    if (spans.length === 0) return;
+    events.push({ event: runName, args: [utf8.decode(spans.length === 1 ? spans[0] : joinBytes(spans, spanBytes))] });
+    spans.length = 0;
+    spanBytes = 0;
+  };
+  let error: string | undefined;
   let at = 0;
   while (at < bytes.length) {
     const nameEnd = at + 1 + bytes[at];
-    if (nameEnd + 4 > bytes.length) return { events, error: `binary frame cut short at byte ${at}` };
-    const textEnd = nameEnd + 4 + view.getUint32(nameEnd);
-    if (textEnd > bytes.length) return { events, error: `binary frame cut short at byte ${at}` };
-    const event = utf8.decode(bytes.subarray(at + 1, nameEnd));
-    events.push({ event, args: [utf8.decode(bytes.subarray(nameEnd + 4, textEnd))] });
+    const textEnd = nameEnd + 4 <= bytes.length ? nameEnd + 4 + view.getUint32(nameEnd) : Infinity;
+    if (textEnd > bytes.length) {
+      error = `binary frame cut short at byte ${at}`;
+      break;
+    }
+    const nameBytes = bytes.subarray(at + 1, nameEnd);
+    if (runNameBytes === null || !sameBytes(nameBytes, runNameBytes)) {
+      endRun();
+      runNameBytes = nameBytes;
+      runName = utf8.decode(nameBytes);
+    } else if (spanBytes + (textEnd - nameEnd - 4) > JOIN_LIMIT && !continuesCharacter(bytes, nameEnd + 4, textEnd)) {
+      endRun();
+    }
+    spans.push(bytes.subarray(nameEnd + 4, textEnd));
+    spanBytes += textEnd - nameEnd - 4;
     at = textEnd;
   }
-  return { events };
+  endRun();
+  return error === undefined ? { events } : { events, error };
+}
+
+/** Whether a text starts inside a character (a UTF-8 continuation byte). */
+function continuesCharacter(bytes: Uint8Array, start: number, end: number): boolean {
+  return start < end && (bytes[start] & 0xc0) === 0x80;
+}
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function joinBytes(parts: Uint8Array[], total: number): Uint8Array {
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
 }

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { adoptEarlySocket, backoffDelay, bridgeUrl, readToken, WebSocketTransport, type ConnectionState } from './ws-transport';
+import { JOIN_LIMIT } from './frames';
 import { FakeSocket } from './testing';
 
 function setup() {
@@ -149,31 +150,61 @@ describe('WebSocketTransport binary events', () => {
     socket.receive(
       records(
         ['terminal:data:t1', 'été € 😀'],
-        ['terminal:data:t1', ''],
-        ['terminal:data:t2', 'a"b\\c\n\u0000'],
-        ['terminal:data:t2', [0x61, 0xff, 0x62]],
+        ['terminal:data:t2', ''],
+        ['terminal:data:t1', 'a"b\\c\n\u0000'],
+        ['terminal:data:t1', [0x61, 0xff, 0x62]],
       ),
     );
     socket.receive({ event: 'terminal:closed:t1', args: [] });
     socket.receive(records(['terminal:data:t2', 'after']));
     expect(events).toEqual([
       ['terminal:data:t1', ['été € 😀']],
-      ['terminal:data:t1', ['']],
-      ['terminal:data:t2', ['a"b\\c\n\u0000']],
-      ['terminal:data:t2', ['a\ufffdb']],
+      ['terminal:data:t2', ['']],
+      ['terminal:data:t1', ['a"b\\c\n\u0000a\ufffdb']],
       ['terminal:closed:t1', []],
       ['terminal:data:t2', ['after']],
     ]);
   });
 
+  it('joins the texts of records of one event that follow each other, also characters split between them', () => {
+    const { socket, events } = setup();
+    socket.open();
+    const euro = [0xe2, 0x82, 0xac];
+    socket.receive(records(['t', 'a'], ['t', [0x62, ...euro.slice(0, 1)]], ['t', euro.slice(1)], ['u', 'x'], ['t', 'c']));
+    expect(events).toEqual([
+      ['t', ['ab€']],
+      ['u', ['x']],
+      ['t', ['c']],
+    ]);
+  });
+
+  it('starts a new event past the join limit, but not inside a character', () => {
+    const { socket, events } = setup();
+    socket.open();
+    const half = 'x'.repeat(JOIN_LIMIT / 2);
+    const euro = [0xe2, 0x82, 0xac];
+    const bytesOf = (s: string) => [...new TextEncoder().encode(s)];
+    socket.receive(
+      records(['t', half], ['t', half], ['t', 'y'], ['t', [...bytesOf(half), euro[0]]], ['t', [...euro.slice(1), ...bytesOf(half)]]),
+    );
+    // Compared by length and shape: a failure would otherwise print 128 KiB of text.
+    const texts = events.map(([, [text]]) => text as string);
+    expect(texts.map((t) => t.length)).toEqual([JOIN_LIMIT, 1 + half.length + 1 + half.length]);
+    expect(texts[0] === half + half).toBe(true);
+    expect(texts[1] === 'y' + half + '€' + half).toBe(true);
+  });
+
+  const twoEvents = records(['a', 'one'], ['b', 'two']);
+  const oneEvent = records(['a', 'one'], ['a', 'two']);
   it.each([
-    ['inside the text', (whole: ArrayBuffer) => whole.slice(0, whole.byteLength - 1), [['a', ['one']]]],
-    ['inside the length', (whole: ArrayBuffer) => whole.slice(0, 10), [['a', ['one']]]],
-    ['inside the first record', (whole: ArrayBuffer) => whole.slice(0, 3), []],
+    ['inside the text', twoEvents.slice(0, twoEvents.byteLength - 1), [['a', ['one']]]],
+    ['inside the length', twoEvents.slice(0, 10), [['a', ['one']]]],
+    ['inside the first record', twoEvents.slice(0, 3), []],
+    ['after a record of the same event', oneEvent.slice(0, oneEvent.byteLength - 2), [['a', ['one']]]],
   ])('keeps the records before one cut short %s, and warns', (_where, cut, want) => {
     const { socket, events } = setup();
     socket.open();
-    socket.receive(cut(records(['a', 'one'], ['b', 'two'])));
+    socket.receive(cut);
     expect(events).toEqual(want);
     expect(console.warn).toHaveBeenCalledTimes(1);
   });
