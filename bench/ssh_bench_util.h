@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fixture/fixture_dial.h"
 #include "fixture/sshd_fixture.h"
 #include "ssh/client.h"
 #include "ssh/connection.h"
@@ -131,29 +132,14 @@ inline std::string writeKnownHosts(const testing::SshdFixture& server) {
 // ---- our client ----
 
 inline ssh::DialConfig keyConfig(const testing::SshdFixture& server, const std::string& ciphers = "") {
-  ssh::DialConfig c;
-  c.host = server.host();
-  c.port = server.port();
-  c.username = server.user();
-  c.authType = "key";
-  c.keyFile = server.ed25519Key();
-  c.ciphers = ciphers;
-  return c;
+  return testing::fixtureDialConfig(server, "key", ciphers);
 }
 
 inline ssh::DialConfig passwordConfig(const testing::SshdFixture& server, const std::string& ciphers = "") {
-  ssh::DialConfig c = keyConfig(server, ciphers);
-  c.authType = "password";
-  c.keyFile.clear();
-  c.password = server.password();
-  return c;
+  return testing::fixtureDialConfig(server, "password", ciphers);
 }
 
-inline ssh::HostKeyCheck fixtureKeys(const testing::SshdFixture& server) {
-  return [&server](const std::string&, int, const ssh::HostKey& k) {
-    return server.isHostKey(k) ? Status() : Status(Error{"unknown host key"});
-  };
-}
+inline ssh::HostKeyCheck fixtureKeys(const testing::SshdFixture& server) { return testing::fixtureHostKeyCheck(server); }
 
 inline std::unique_ptr<ssh::Connection> dialOrDie(const ssh::DialConfig& cfg, ssh::HostKeyCheck check) {
   auto conn = ssh::dial(cfg, std::move(check));

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixture/fixture_dial.h"
 #include "fixture/sshd_fixture.h"
 #include "forward/forward.h"
 #include "ssh/client.h"
@@ -146,16 +147,8 @@ inline void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_N
 // nullptr) is the only one it offers.
 inline std::unique_ptr<ssh::Connection> dialFixture(const testing::SshdFixture& server,
                                                     const char* cipher = nullptr) {
-  ssh::DialConfig cfg;
-  cfg.host = server.host();
-  cfg.port = server.port();
-  cfg.username = server.user();
-  cfg.authType = "key";
-  cfg.keyFile = server.ed25519Key();
-  if (cipher != nullptr) cfg.ciphers = cipher;
-  auto conn = ssh::dial(cfg, [&](const std::string&, int, const ssh::HostKey& k) {
-    return server.isHostKey(k) ? Status() : Status(Error{"unknown host key"});
-  });
+  auto conn = ssh::dial(testing::fixtureDialConfig(server, "key", cipher != nullptr ? cipher : ""),
+                       testing::fixtureHostKeyCheck(server));
   if (!conn.ok()) fail(conn.error());
   return std::move(conn).value();
 }

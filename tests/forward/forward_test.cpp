@@ -742,18 +742,10 @@ TEST_F(ForwardServerDeath, EveryCarriedSocketClosesAndNoThreadIsLeft) {
   auto f = SshdFixture::start();
   ASSERT_TRUE(f.ok()) << f.error();
   SshdFixture& server = *f.value();
-  ssh::DialConfig cfg;
-  cfg.host = server.host();
-  cfg.port = server.port();
-  cfg.username = server.user();
-  cfg.authType = "password";
-  cfg.password = server.password();
   const int threads = threadCount() - 1;  // the fixture's log reader ends with sshd
   {
     TestServer echo(TestServer::echo);
-    auto conn = ssh::dial(cfg, [&](const std::string&, int, const ssh::HostKey& k) -> Status {
-      return server.isHostKey(k) ? Status() : Status(Error{"knownhosts: key is unknown"});
-    });
+    auto conn = ssh::dial(fixtureDialConfig(server, "password"), fixtureHostKeyCheck(server));
     ASSERT_TRUE(conn.ok()) << conn.error();
     auto lf = Forward::startLocal(*conn.value(), "127.0.0.1", 0, "127.0.0.1", echo.port());
     auto rf = Forward::startRemote(*conn.value(), 0, "127.0.0.1", echo.port());

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "fixture/fixture_dial.h"
 #include "fixture/sshd_fixture.h"
 #include "ssh/channel.h"
 #include "ssh/client.h"
@@ -40,11 +41,9 @@ class SshdSuite : public ::testing::Test {
   static SshdFixture& server() { return *server_; }
 
   static ssh::DialConfig config(const std::string& authType) {
-    ssh::DialConfig c;
-    c.host = server_->host();
-    c.port = server_->port();
-    c.username = server_->user();
-    c.authType = authType;
+    ssh::DialConfig c = fixtureDialConfig(*server_, authType);
+    // Tests set the key they want; the password is there for every kind.
+    c.keyFile.clear();
     c.password = server_->password();
     return c;
   }
