@@ -5,6 +5,7 @@ import { WebLinksAddon } from '@xterm/addon-web-links';
 import { Terminal } from '@xterm/xterm';
 import '@xterm/xterm/css/xterm.css';
 import { openExternal } from '../bridge/api';
+import { BlinkPause, namesBlinkMode } from './blinkPause';
 import { OutputFeed } from './outputFeed';
 import { paletteFor } from './palettes';
 import type { TerminalWidget } from './session';
@@ -38,6 +39,7 @@ export class XtermWidget implements TerminalWidget {
   private readonly links: WebLinksAddon;
   // Output on its way in; what it holds is settled on dispose as well.
   private readonly feed: OutputFeed;
+  private readonly blink: BlinkPause;
 
   constructor(container: HTMLElement, fontSize: number, theme: string) {
     this.term = new Terminal({
@@ -54,6 +56,19 @@ export class XtermWidget implements TerminalWidget {
     this.term.loadAddon(this.links);
     this.term.open(container);
     this.feed = new OutputFeed((text, done) => this.term.write(text, done));
+    this.blink = new BlinkPause({
+      get: () => this.term.options.cursorBlink === true,
+      set: (on) => (this.term.options.cursorBlink = on),
+    });
+    // The cursor holds still while the user types (see blinkPause.ts).
+    this.term.onData(() => this.blink.typed());
+    // DECSET/DECRST, seen before the widget applies them (returning false lets it go on to).
+    for (const final of ['h', 'l']) {
+      this.term.parser.registerCsiHandler({ prefix: '?', final }, (params) => {
+        if (namesBlinkMode(params)) this.blink.remoteSet();
+        return false;
+      });
+    }
     this.fit();
   }
 
@@ -87,6 +102,7 @@ export class XtermWidget implements TerminalWidget {
   }
   /** Also releases the loaded add-ons. */
   dispose() {
+    this.blink.dispose();
     this.feed.dispose();
     this.term.dispose();
   }
