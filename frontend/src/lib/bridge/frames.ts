@@ -117,12 +117,17 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
   return true;
 }
 
+// Joined texts are put together here: memory the page has used before costs
+// far less to write than a fresh buffer each time (whose pages the system
+// must first map in). Decoding copies the text out, so it is free again at once.
+let scratch = new Uint8Array(JOIN_LIMIT);
+
 function joinBytes(parts: Uint8Array[], total: number): Uint8Array {
-  const out = new Uint8Array(total);
+  if (scratch.length < total) scratch = new Uint8Array(total);
   let at = 0;
   for (const p of parts) {
-    out.set(p, at);
+    scratch.set(p, at);
     at += p.length;
   }
-  return out;
+  return scratch.subarray(0, total);
 }
