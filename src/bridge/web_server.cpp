@@ -273,13 +273,23 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
     }
     const Asset* a = findAsset(path);
     if (!a) return reply(http::status::not_found, "not found\n", !req.keep_alive());
-    auto res = std::make_shared<http::response<http::string_body>>(http::status::ok, req.version());
-    res->set(http::field::content_type, std::string(a->contentType));
-    res->set(http::field::cache_control, "no-store");
+    // The browser keeps the page's files but asks each time whether they are
+    // still current (so a new build is never mixed with an old one); kept
+    // files also keep their compiled scripts, which makes a later start faster.
+    auto match = req.find(http::field::if_none_match);
+    const bool unchanged = !a->etag.empty() && match != req.end() &&
+                           std::string_view(match->value().data(), match->value().size()) == a->etag;
+    auto res = std::make_shared<http::response<http::string_body>>(unchanged ? http::status::not_modified : http::status::ok,
+                                                                    req.version());
+    res->set(http::field::cache_control, "no-cache");
+    if (!a->etag.empty()) res->set(http::field::etag, a->etag);
     res->set("X-Content-Type-Options", "nosniff");
-    if (req.method() == http::verb::get) res->body() = std::string(a->data);
-    res->prepare_payload();
-    if (req.method() == http::verb::head) res->content_length(a->data.size());
+    if (!unchanged) {
+      res->set(http::field::content_type, std::string(a->contentType));
+      if (req.method() == http::verb::get) res->body() = std::string(a->data);
+      res->prepare_payload();
+      if (req.method() == http::verb::head) res->content_length(a->data.size());
+    }
     res->keep_alive(req.keep_alive());
     write(res);
   }

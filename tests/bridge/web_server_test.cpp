@@ -93,12 +93,14 @@ class WebServerTest : public ::testing::Test {
     return json::parse(beast::buffers_to_string(buf.data()));
   }
 
-  http::response<http::string_body> get(const std::string& target, const std::string& extraHeader = "") {
+  http::response<http::string_body> get(const std::string& target, const std::string& extraHeader = "",
+                                        const std::string& ifNoneMatch = "") {
     tcp::socket s(ioc);
     tcp::resolver r(ioc);
     asio::connect(s, r.resolve("127.0.0.1", std::to_string(port)));
     std::string raw = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!extraHeader.empty()) raw += "X-Big: " + extraHeader + "\r\n";
+    if (!ifNoneMatch.empty()) raw += "If-None-Match: " + ifNoneMatch + "\r\n";
     raw += "\r\n";
     beast::error_code wec;
     asio::write(s, asio::buffer(raw), wec);
@@ -128,6 +130,30 @@ TEST_F(WebServerTest, ServesPage) {
   EXPECT_EQ(res.result_int(), 200u);
   EXPECT_NE(res.body().find("<html"), std::string::npos);
   EXPECT_EQ(get("/nope.js").result_int(), 404u);
+}
+
+// A page file the browser already holds is answered "not modified", by its tag.
+TEST_F(WebServerTest, PageFilesAreRevalidatedByTag) {
+  auto first = get("/");
+  ASSERT_EQ(first.result_int(), 200u);
+  EXPECT_EQ(first[http::field::cache_control], "no-cache");
+  const std::string tag(first[http::field::etag]);
+  ASSERT_GE(tag.size(), 3u);
+  EXPECT_EQ(tag.front(), '"');
+
+  struct Case {
+    std::string ifNoneMatch;
+    unsigned status;
+    bool body;
+  };
+  for (const Case& c : {Case{tag, 304, false}, Case{"\"other\"", 200, true}, Case{"", 200, true}}) {
+    auto res = get("/", "", c.ifNoneMatch);
+    EXPECT_EQ(res.result_int(), c.status) << c.ifNoneMatch;
+    EXPECT_EQ(res.body().find("<html") != std::string::npos, c.body) << c.ifNoneMatch;
+    EXPECT_EQ(res[http::field::etag], tag);
+  }
+  // Each file has its own tag.
+  EXPECT_NE(get("/assets/app.js")[http::field::etag], tag);
 }
 
 TEST_F(WebServerTest, RefusesBadTokenOrOrigin) {
