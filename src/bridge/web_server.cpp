@@ -57,13 +57,17 @@ std::string queryParam(std::string_view target, std::string_view name) {
   return "";
 }
 
-// An event whose one argument is a string (terminal output), for a page that
+// Terminal output ("terminal:data:<id>", one string argument), for a page that
 // asked for binary frames ("&binary=1"): 1 byte name length, the name, 4 bytes
 // big-endian text length, the text as it is. Several records make one binary
-// message. The text needs no JSON escaping here nor parsing in the page.
-// Nothing when the event does not have that shape.
+// message. The text needs no JSON escaping here nor parsing in the page, which
+// may also join records of one terminal that follow each other (so only
+// output streams come this way). Nothing for any other event.
 std::optional<std::string> binaryRecord(const std::string& name, const EventBus::json& args) {
-  if (name.size() > 255 || !args.is_array() || args.size() != 1 || !args[0].is_string()) return std::nullopt;
+  if (!name.starts_with("terminal:data:") || name.size() > 255 || !args.is_array() || args.size() != 1 ||
+      !args[0].is_string()) {
+    return std::nullopt;
+  }
   const auto& text = args[0].get_ref<const std::string&>();
   if (text.size() > kMaxFrame) return std::nullopt;
   std::string r;
@@ -119,7 +123,7 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   WebServer::Impl& server;
   // The page takes several queued frames as one JSON array ("&batch=1").
   const bool batches;
-  // The page takes events with one string argument as binary records ("&binary=1").
+  // The page takes terminal output as binary records ("&binary=1").
   const bool binaryEvents;
   beast::flat_buffer buffer;
   // On the strand: frames waiting, the one being written, whether one is.

@@ -299,6 +299,9 @@ TEST_F(WebServerTest, BinaryPageGetsStringEventsAsRecordsInOrderWithTheOthers) {
       events.emit("terminal:data:t1", json::array({texts[i]}));
       events.emit("count", json::array({static_cast<int>(i)}));
     }
+    // Other events with one string stay JSON: a page may join records.
+    events.emit("host:imported", json::array({"h1"}));
+    events.emit("host:imported", json::array({"h2"}));
     events.emit("two", json::array({"a", "b"}));
     return json(nullptr);
   });
@@ -312,7 +315,7 @@ TEST_F(WebServerTest, BinaryPageGetsStringEventsAsRecordsInOrderWithTheOthers) {
   call(bin, 1, "EmitMixed", json::array());
 
   // Whatever the batching, the page sees the events in emission order; only
-  // the string events come as binary records.
+  // terminal output comes as binary records.
   std::size_t records = 0;
   auto readAll = [&](websocket::stream<tcp::socket>& ws) {
     records = 0;
@@ -342,6 +345,8 @@ TEST_F(WebServerTest, BinaryPageGetsStringEventsAsRecordsInOrderWithTheOthers) {
     want.push_back("terminal:data:t1=" + texts[i]);
     want.push_back("count=[" + std::to_string(i) + "]");
   }
+  want.push_back("host:imported=h1");
+  want.push_back("host:imported=h2");
   want.push_back("two=[\"a\",\"b\"]");
   EXPECT_EQ(readAll(bin), want);
   EXPECT_EQ(records, texts.size());

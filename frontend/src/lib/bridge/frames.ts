@@ -54,6 +54,9 @@ export function errorMessage(err: unknown): string {
 const utf8 = new TextDecoder();
 export const JOIN_LIMIT = 64 * 1024;
 
+/** Output of a terminal: a stream, so its pieces may be joined. */
+const STREAM_PREFIX = 'terminal:data:';
+
 /**
  * Events with one string argument, as a page that asked for binary frames
  * ("&binary=1") receives terminal output: records of a 1-byte name length,
@@ -61,8 +64,8 @@ export const JOIN_LIMIT = 64 * 1024;
  * back. Returns the events read, in order, and what was wrong when the
  * message ends inside a record (the records before it are still good).
  *
- * Records of the same event that follow each other come out as one event
- * with their texts joined, up to JOIN_LIMIT bytes: a stream of output arrives
+ * Records of the same terminal's output that follow each other come out as
+ * one event with their texts joined, up to JOIN_LIMIT bytes: a stream of output arrives
  * as thousands of small records, and each decoding call has a fixed cost that
  * then dominates (while decoding very long texts at once is slower again).
  */
@@ -73,6 +76,7 @@ export function readRecords(data: ArrayBuffer): { events: { event: string; args:
   // The run of records of one event not decoded yet: its name and text spans.
   let runName = '';
   let runNameBytes: Uint8Array | null = null;
+  let runJoins = false;
   const spans: Uint8Array[] = [];
   let spanBytes = 0;
   const endRun = () => {
@@ -95,6 +99,9 @@ export function readRecords(data: ArrayBuffer): { events: { event: string; args:
       endRun();
       runNameBytes = nameBytes;
       runName = utf8.decode(nameBytes);
+      runJoins = runName.startsWith(STREAM_PREFIX);
+    } else if (!runJoins) {
+      endRun();
     } else if (spanBytes + (textEnd - nameEnd - 4) > JOIN_LIMIT && !continuesCharacter(bytes, nameEnd + 4, textEnd)) {
       endRun();
     }

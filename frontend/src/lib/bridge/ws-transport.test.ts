@@ -166,15 +166,26 @@ describe('WebSocketTransport binary events', () => {
     ]);
   });
 
-  it('joins the texts of records of one event that follow each other, also characters split between them', () => {
+  it('joins the texts of records of one terminal that follow each other, also characters split between them', () => {
     const { socket, events } = setup();
     socket.open();
     const euro = [0xe2, 0x82, 0xac];
-    socket.receive(records(['t', 'a'], ['t', [0x62, ...euro.slice(0, 1)]], ['t', euro.slice(1)], ['u', 'x'], ['t', 'c']));
+    const [t, u] = ['terminal:data:t', 'terminal:data:u'];
+    socket.receive(records([t, 'a'], [t, [0x62, ...euro.slice(0, 1)]], [t, euro.slice(1)], [u, 'x'], [t, 'c']));
     expect(events).toEqual([
-      ['t', ['ab€']],
-      ['u', ['x']],
-      ['t', ['c']],
+      [t, ['ab€']],
+      [u, ['x']],
+      [t, ['c']],
+    ]);
+  });
+
+  it('keeps records of any other event apart', () => {
+    const { socket, events } = setup();
+    socket.open();
+    socket.receive(records(['host:imported', 'h1'], ['host:imported', 'h2']));
+    expect(events).toEqual([
+      ['host:imported', ['h1']],
+      ['host:imported', ['h2']],
     ]);
   });
 
@@ -184,9 +195,8 @@ describe('WebSocketTransport binary events', () => {
     const half = 'x'.repeat(JOIN_LIMIT / 2);
     const euro = [0xe2, 0x82, 0xac];
     const bytesOf = (s: string) => [...new TextEncoder().encode(s)];
-    socket.receive(
-      records(['t', half], ['t', half], ['t', 'y'], ['t', [...bytesOf(half), euro[0]]], ['t', [...euro.slice(1), ...bytesOf(half)]]),
-    );
+    const t = 'terminal:data:t';
+    socket.receive(records([t, half], [t, half], [t, 'y'], [t, [...bytesOf(half), euro[0]]], [t, [...euro.slice(1), ...bytesOf(half)]]));
     // Compared by length and shape: a failure would otherwise print 128 KiB of text.
     const texts = events.map(([, [text]]) => text as string);
     expect(texts.map((t) => t.length)).toEqual([JOIN_LIMIT, 1 + half.length + 1 + half.length]);
