@@ -1,11 +1,7 @@
 #include "bridge/assets.h"
 
-#include <openssl/evp.h>
-
 #include <map>
 #include <string>
-
-#include "common/ids.h"
 
 namespace kelvor::bridge {
 namespace {
@@ -22,19 +18,12 @@ std::string_view contentTypeOf(std::string_view path) {
   return "application/octet-stream";
 }
 
-std::string etagOf(std::string_view data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1) return "";
-  return "\"" + toHex(std::string(reinterpret_cast<const char*>(md), 16)) + "\"";
-}
-
 }  // namespace
 
 const Asset* findAsset(std::string_view path) {
   static const std::map<std::string, Asset, std::less<>> table = [] {
     std::map<std::string, Asset, std::less<>> t;
-    for (auto& [name, data] : embeddedFiles()) t[std::string(name)] = Asset{data, contentTypeOf(name), etagOf(data)};
+    for (auto& [name, data] : embeddedFiles()) t[std::string(name)] = Asset{data, contentTypeOf(name)};
     return t;
   }();
   if (path.empty() || path == "/") path = "/index.html";

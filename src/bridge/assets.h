@@ -1,7 +1,6 @@
 // The page, embedded into the binary at build time.
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,9 +10,6 @@ namespace kelvor::bridge {
 struct Asset {
   std::string_view data;
   std::string_view contentType;
-  // A quoted digest of the data: a browser that holds this version asks with
-  // it and is told nothing changed.
-  std::string etag;
 };
 
 // Every embedded file by its path ("/index.html", "/assets/app.js", ...).

@@ -1,6 +1,7 @@
 #include "bridge/web_server.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <atomic>
 #include <boost/asio.hpp>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "bridge/assets.h"
@@ -79,6 +81,24 @@ std::optional<std::string> binaryRecord(const std::string& name, const EventBus:
   return r;
 }
 
+// A quoted digest of a page file: a browser that holds this version asks
+// with it and is told nothing changed. Empty when the digest fails.
+std::string etagOf(std::string_view data) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1) return "";
+  return "\"" + toHex(std::string(reinterpret_cast<const char*>(md), 16)) + "\"";
+}
+
+// Every page file's tag, made once when the server is created.
+std::unordered_map<const Asset*, std::string> pageTags() {
+  std::unordered_map<const Asset*, std::string> tags;
+  for (const auto& [name, data] : embeddedFiles()) {
+    if (const Asset* a = findAsset(name)) tags.emplace(a, etagOf(a->data));
+  }
+  return tags;
+}
+
 // Small frames (a keystroke, its echo) go out at once, not held back by
 // Nagle's algorithm until the peer's delayed ACK arrives.
 void noDelay(tcp::socket& s) {
@@ -100,6 +120,8 @@ struct WebServer::Impl {
   const Bridge& bridge;
   EventBus& events;
   std::string token;
+  // Read-only once built: the I/O threads look tags up without a lock.
+  const std::unordered_map<const Asset*, std::string> etags = pageTags();
   asio::io_context ioc{2};
   std::optional<tcp::acceptor> acceptor;
   std::vector<std::thread> threads;
@@ -280,13 +302,16 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
     // The browser keeps the page's files but asks each time whether they are
     // still current (so a new build is never mixed with an old one); kept
     // files also keep their compiled scripts, which makes a later start faster.
+    static const std::string kNoTag;
+    auto tag = server.etags.find(a);
+    const std::string& etag = tag == server.etags.end() ? kNoTag : tag->second;
     auto match = req.find(http::field::if_none_match);
-    const bool unchanged = !a->etag.empty() && match != req.end() &&
-                           std::string_view(match->value().data(), match->value().size()) == a->etag;
+    const bool unchanged = !etag.empty() && match != req.end() &&
+                           std::string_view(match->value().data(), match->value().size()) == etag;
     auto res = std::make_shared<http::response<http::string_body>>(unchanged ? http::status::not_modified : http::status::ok,
                                                                     req.version());
     res->set(http::field::cache_control, "no-cache");
-    if (!a->etag.empty()) res->set(http::field::etag, a->etag);
+    if (!etag.empty()) res->set(http::field::etag, etag);
     res->set("X-Content-Type-Options", "nosniff");
     if (!unchanged) {
       res->set(http::field::content_type, std::string(a->contentType));
