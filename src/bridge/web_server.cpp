@@ -6,6 +6,7 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -145,7 +146,8 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   WebServer::Impl& server;
   // The page takes several queued frames as one JSON array ("&batch=1").
   const bool batches;
-  // The page takes terminal output as binary records ("&binary=1").
+  // The page takes terminal output as binary records ("&binary=1"), and
+  // acknowledges them (see send).
   const bool binaryEvents;
   beast::flat_buffer buffer;
   // On the strand: frames waiting, the one being written, whether one is.
@@ -153,6 +155,15 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   std::string current;
   bool writing = false;
   bool closed = false;
+
+  // A binary page acknowledges the terminal output it has taken in with
+  // {"ack": N} (N more bytes of binary messages). Bytes of binary frames
+  // queued, sent and not acknowledged; and whether waiting for the page is
+  // over (it is gone, or the server closes).
+  std::mutex flowMu;
+  std::condition_variable flowRoom;
+  std::size_t unacked = 0;
+  bool flowEnded = false;
 
   WsSession(tcp::socket&& s, WebServer::Impl& srv, bool batch, bool binary)
       : ws(std::move(s)), server(srv), batches(batch), binaryEvents(binary) {}
@@ -179,16 +190,30 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
     });
   }
 
-  // Starts a call in arrival order, in its lane (CallLanes).
+  // Starts a call in arrival order, in its lane (CallLanes); takes an acknowledgement.
   void dispatch(const std::string& frame) {
     auto req = std::make_shared<const nlohmann::json>(nlohmann::json::parse(frame, nullptr, false));
+    if (req->is_object() && req->size() == 1 && req->contains("ack")) {
+      if (const auto& n = (*req)["ack"]; n.is_number_unsigned()) acknowledge(n.get<std::uint64_t>());
+      return;
+    }
     server.lanes.run(*req, [self = shared_from_this(), req] {
       self->send({false, handleRequest(self->server.bridge, *req).dump(-1, ' ', false, json::error_handler_t::replace)});
     });
   }
 
-  // Thread-safe: queues a frame for this page.
+  // Thread-safe: queues a frame for this page. Terminal output waits while
+  // the page has kOutputWindow bytes or more of it to take in: the terminal
+  // then stops reading, and so does the program writing to it, instead of
+  // the output piling up here or in the page (the page's socket cannot be
+  // told to stop reading). Never called with the sessions' lock held.
   void send(OutFrame frame) {
+    if (frame.binary) {
+      std::unique_lock<std::mutex> lock(flowMu);
+      flowRoom.wait(lock, [&] { return flowEnded || unacked < kOutputWindow; });
+      if (flowEnded) return;
+      unacked += frame.bytes.size();
+    }
     asio::post(ws.get_executor(), [self = shared_from_this(), f = std::move(frame)]() mutable {
       if (self->closed) return;
       self->outbox.push_back(std::move(f));
@@ -236,7 +261,21 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
     });
   }
 
+  void acknowledge(std::uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(flowMu);
+    unacked -= std::min<std::uint64_t>(bytes, unacked);
+    flowRoom.notify_all();
+  }
+
+  // Lets every emitter waiting for this page go; later output is dropped.
+  void endFlow() {
+    std::lock_guard<std::mutex> lock(flowMu);
+    flowEnded = true;
+    flowRoom.notify_all();
+  }
+
   void drop() {
+    endFlow();
     asio::post(ws.get_executor(), [self = shared_from_this()] {
       if (self->closed) return;
       self->closed = true;
@@ -356,11 +395,16 @@ void WebServer::Impl::accept() {
 }
 
 void WebServer::Impl::broadcast(const std::string& name, const EventBus::json& args) {
-  // Each form is made once, and only when a page takes it.
+  // Each form is made once, and only when a page takes it. Sending may wait
+  // for a page to take in output, so it happens outside the sessions' lock.
   std::optional<std::string> text, record;
   bool recordTried = false;
-  std::lock_guard<std::mutex> lock(sessionsMu);
-  for (auto& s : sessions) {
+  std::vector<std::shared_ptr<WsSession>> pages;
+  {
+    std::lock_guard<std::mutex> lock(sessionsMu);
+    pages.assign(sessions.begin(), sessions.end());
+  }
+  for (auto& s : pages) {
     if (s->binaryEvents && !recordTried) {
       record = binaryRecord(name, args);
       recordTried = true;
@@ -409,6 +453,11 @@ Result<uint16_t> WebServer::start(uint16_t port) {
 
 void WebServer::stop() {
   if (!impl_ || impl_->threads.empty()) return;
+  // An emitter waiting for a page goes first: it holds the event bus.
+  {
+    std::lock_guard<std::mutex> lock(impl_->sessionsMu);
+    for (auto& s : impl_->sessions) s->endFlow();
+  }
   impl_->events.unsubscribe(impl_->subscription);
   asio::post(impl_->ioc, [this] {
     beast::error_code ec;

@@ -3,6 +3,7 @@
 // WebSocket carrying JSON calls, answers and events.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,11 @@
 #include "common/result.h"
 
 namespace kelvor::bridge {
+
+// Terminal output a page that takes it as binary records ("&binary=1") may
+// have received and not yet acknowledged ({"ack": N}, N more bytes taken in)
+// before the terminals emitting more wait for it.
+inline constexpr std::size_t kOutputWindow = 4 * 1024 * 1024;
 
 class WebServer {
  public:

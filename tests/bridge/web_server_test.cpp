@@ -2,9 +2,11 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "bridge/web_server.h"
@@ -352,6 +354,125 @@ TEST_F(WebServerTest, BinaryPageGetsStringEventsAsRecordsInOrderWithTheOthers) {
   EXPECT_EQ(records, texts.size());
   EXPECT_EQ(readAll(plain), want);
   EXPECT_EQ(records, 0u);
+}
+
+// Terminal output from a thread of its own, as a terminal emits it: `total`
+// bytes in 64 KiB pieces, each piece's bytes telling its offset mod 251.
+struct Flood {
+  static constexpr std::size_t kPiece = 64 * 1024;
+  std::atomic<std::size_t> emitted{0};
+  std::thread thread;
+
+  Flood(EventBus& events, std::size_t total) {
+    thread = std::thread([this, &events, total] {
+      for (std::size_t at = 0; at < total; at += kPiece) {
+        std::string piece(kPiece, '\0');
+        for (std::size_t i = 0; i < kPiece; i++) piece[i] = static_cast<char>('!' + (at + i) % 251 % 90);
+        events.emit("terminal:data:t1", json::array({piece}));
+        emitted += kPiece;
+      }
+    });
+  }
+  ~Flood() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// Reads binary messages until `until` bytes of terminal output came, checking
+// each byte; adds the messages' own sizes (what a page acknowledges) to `wire`.
+std::size_t readOutput(websocket::stream<tcp::socket>& ws, std::size_t have, std::size_t until, std::size_t& wire) {
+  while (have < until) {
+    beast::flat_buffer buf;
+    ws.read(buf);
+    if (ws.got_text()) continue;
+    wire += buf.size();
+    for (auto& [name, text] : readRecords(beast::buffers_to_string(buf.data()))) {
+      EXPECT_EQ(name, "terminal:data:t1");
+      for (std::size_t i = 0; i < text.size(); i++) {
+        if (text[i] != static_cast<char>('!' + (have + i) % 251 % 90)) {
+          ADD_FAILURE() << "output byte " << have + i << " is wrong";
+          return have;
+        }
+      }
+      have += text.size();
+    }
+  }
+  return have;
+}
+
+TEST_F(WebServerTest, OutputWaitsForABinaryPageThatFallsBehind) {
+  websocket::stream<tcp::socket> ws(ioc);
+  open(ws, "&batch=1&binary=1");
+  const std::size_t total = kOutputWindow * 2 + Flood::kPiece * 3;
+  Flood flood(events, total);
+  // Everything the page has is unacknowledged: the terminal may be at most
+  // one piece past the window, however long it is given.
+  std::size_t wire = 0, acked = 0;
+  std::size_t have = readOutput(ws, 0, kOutputWindow, wire);
+  EXPECT_LE(flood.emitted.load(), kOutputWindow + Flood::kPiece);
+  // Each acknowledgement lets as much more through; the rest comes intact.
+  while (have < total) {
+    ws.text(true);
+    ws.write(asio::buffer(json{{"ack", wire - acked}}.dump()));
+    acked = wire;
+    have = readOutput(ws, have, std::min(total, have + kOutputWindow), wire);
+    EXPECT_LE(flood.emitted.load(), acked + kOutputWindow + Flood::kPiece);
+  }
+  flood.thread.join();
+  EXPECT_EQ(flood.emitted.load(), total);
+  // Calls still work on the same connection.
+  call(ws, 7, "Echo", {"after"});
+  json answer;
+  do answer = readFrame(ws);
+  while (!answer.contains("id"));
+  EXPECT_EQ(answer["result"], "after");
+}
+
+TEST_F(WebServerTest, OutputWaitingForAPageGoesOnWhenThePageLeavesOrTheServerStops) {
+  for (bool serverStops : {false, true}) {
+    SCOPED_TRACE(serverStops ? "server stops" : "page leaves");
+    websocket::stream<tcp::socket> ws(ioc);
+    open(ws, "&batch=1&binary=1");
+    Flood flood(events, kOutputWindow * 3);
+    std::size_t wire = 0;
+    (void)readOutput(ws, 0, kOutputWindow, wire);
+    if (serverStops) {
+      server.stop();
+    } else {
+      ws.next_layer().close();
+    }
+    // The terminal is let go: the rest of its output is dropped.
+    flood.thread.join();
+    EXPECT_EQ(flood.emitted.load(), kOutputWindow * 3);
+  }
+}
+
+TEST_F(WebServerTest, PlainPagesAndBadAcknowledgementsHoldNothingBack) {
+  websocket::stream<tcp::socket> plain(ioc), bin(ioc);
+  open(plain, "&batch=1");
+  open(bin, "&batch=1&binary=1");
+  // Nonsense acknowledgements are ignored, and nothing is answered to them.
+  for (const char* bad : {R"({"ack":-5})", R"({"ack":"many"})", R"({"ack":1.5})"}) bin.write(asio::buffer(std::string(bad)));
+  call(bin, 1, "Echo", {"x"});
+  EXPECT_EQ(readFrame(bin)["id"], 1);
+  // A page that asked for JSON is never waited for: all of it is emitted
+  // before either page reads (the binary page acknowledges as it reads).
+  const std::size_t total = kOutputWindow + Flood::kPiece * 2;
+  {
+    Flood flood(events, total);
+    std::size_t have = 0, wire = 0;
+    while (have < total) {
+      have = readOutput(bin, have, std::min(total, have + kOutputWindow / 2), wire);
+      bin.write(asio::buffer(json{{"ack", wire}}.dump()));
+      wire = 0;
+    }
+  }
+  std::size_t got = 0;
+  while (got < total) {
+    json f = readFrame(plain);
+    for (const auto& m : f.is_array() ? f : json::array({f})) got += m["args"][0].get<std::string>().size();
+  }
+  EXPECT_EQ(got, total);
 }
 
 TEST_F(WebServerTest, ClosingWaitsForTheCallsStillRunning) {

@@ -2,6 +2,18 @@
 
 import type { AnswerFrame, EventFrame } from './types';
 
+/** A binary message read into events (readRecords). */
+export interface DecodedRecords {
+  records: { event: string; args: unknown[] }[];
+  /** The message's size, which the page acknowledges once it has taken the events in. */
+  bytes: number;
+  error?: string;
+}
+
+export function isDecodedRecords(data: unknown): data is DecodedRecords {
+  return typeof data === 'object' && data !== null && Array.isArray((data as DecodedRecords).records);
+}
+
 export type IncomingFrame =
   | { type: 'answer'; id: number; answer: AnswerFrame }
   | { type: 'event'; event: string; args: unknown[] }
@@ -61,15 +73,16 @@ const STREAM_PREFIX = 'terminal:data:';
  * Events with one string argument, as a page that asked for binary frames
  * ("&binary=1") receives terminal output: records of a 1-byte name length,
  * the name, a 4-byte big-endian text length and the text (UTF-8), back to
- * back. Returns the events read, in order, and what was wrong when the
- * message ends inside a record (the records before it are still good).
+ * back. Returns the events read, in order, the message's size, and what was
+ * wrong when the message ends inside a record (the records before it are
+ * still good).
  *
  * Records of the same terminal's output that follow each other come out as
  * one event with their texts joined, up to JOIN_LIMIT bytes: a stream of output arrives
  * as thousands of small records, and each decoding call has a fixed cost that
  * then dominates (while decoding very long texts at once is slower again).
  */
-export function readRecords(data: ArrayBuffer): { events: { event: string; args: unknown[] }[]; error?: string } {
+export function readRecords(data: ArrayBuffer): DecodedRecords {
   const bytes = new Uint8Array(data);
   const view = new DataView(data);
   const events: { event: string; args: unknown[] }[] = [];
@@ -110,7 +123,7 @@ export function readRecords(data: ArrayBuffer): { events: { event: string; args:
     at = textEnd;
   }
   endRun();
-  return error === undefined ? { events } : { events, error };
+  return error === undefined ? { records: events, bytes: data.byteLength } : { records: events, bytes: data.byteLength, error };
 }
 
 /** Whether a text starts inside a character (a UTF-8 continuation byte). */

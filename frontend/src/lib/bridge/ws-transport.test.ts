@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { adoptEarlySocket, backoffDelay, bridgeUrl, readToken, WebSocketTransport, type ConnectionState } from './ws-transport';
+import { ACK_STEP, adoptEarlySocket, backoffDelay, bridgeUrl, readToken, WebSocketTransport, type ConnectionState } from './ws-transport';
 import { JOIN_LIMIT } from './frames';
 import { FakeSocket } from './testing';
 
@@ -217,6 +217,67 @@ describe('WebSocketTransport binary events', () => {
     socket.receive(cut);
     expect(events).toEqual(want);
     expect(console.warn).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('WebSocketTransport acknowledging output', () => {
+  const t1 = 'terminal:data:t1';
+  const output = (chars: number) => records([t1, 'x'.repeat(chars)]);
+  const acks = (socket: FakeSocket) => socket.sent.map((s) => JSON.parse(s)).filter((f) => 'ack' in f);
+
+  function ackSetup(work: (event: string) => Promise<void> | void = () => {}) {
+    const transport = new WebSocketTransport({
+      url: 'ws://127.0.0.1:9/bridge?token=t',
+      onEvent: (event) => work(event),
+      createSocket: FakeSocket.factory,
+      backoff: { initialMs: 100, maxMs: 1000 },
+    });
+    const socket = FakeSocket.latest();
+    socket.open();
+    return { transport, socket };
+  }
+
+  it('acknowledges whole messages once a step of bytes is taken in, and nothing before', () => {
+    const { socket } = ackSetup();
+    const small = output(100);
+    for (let i = 0; i < 20; i++) socket.receive(small);
+    // An echoing terminal sends no acknowledgements.
+    expect(acks(socket)).toEqual([]);
+    const half = output(ACK_STEP / 2);
+    socket.receive(half);
+    socket.receive(half);
+    expect(acks(socket)).toEqual([{ ack: 20 * small.byteLength + 2 * half.byteLength }]);
+    socket.receive(half);
+    expect(acks(socket)).toHaveLength(1);
+  });
+
+  it('acknowledges a message only when the work its events started is done', async () => {
+    let finish!: () => void;
+    const working = new Promise<void>((resolve) => (finish = resolve));
+    const { socket } = ackSetup((event) => (event === t1 ? working : undefined));
+    const message = output(ACK_STEP);
+    socket.receive(message);
+    await Promise.resolve();
+    expect(acks(socket)).toEqual([]);
+    finish();
+    await vi.waitFor(() => expect(acks(socket)).toEqual([{ ack: message.byteLength }]));
+  });
+
+  it('does not acknowledge on a new connection what came on the old one', async () => {
+    vi.useFakeTimers();
+    let finish!: () => void;
+    const working = new Promise<void>((resolve) => (finish = resolve));
+    const { transport, socket } = ackSetup(() => working);
+    socket.receive(output(ACK_STEP));
+    socket.drop();
+    vi.advanceTimersByTime(100);
+    const next = FakeSocket.latest();
+    next.open();
+    finish();
+    await vi.runAllTimersAsync();
+    expect(acks(socket)).toEqual([]);
+    expect(acks(next)).toEqual([]);
+    transport.close();
   });
 });
 

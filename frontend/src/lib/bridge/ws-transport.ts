@@ -11,12 +11,15 @@
 // for binary frames ("&binary=1"): events whose one argument is a string
 // (terminal output) come as binary records (readRecords), which spares the
 // escaping and parsing of every byte of output as JSON. Text and binary
-// messages arrive in the order the back end emitted their contents.
+// messages arrive in the order the back end emitted their contents. The
+// page acknowledges the binary messages it has taken in,
+//   page → back end   {"ack": N}   N more bytes of them taken in,
+// and the back end holds terminal output back while too much is not.
 // Calls made while the socket is not open wait in a queue and go out, in
 // order, as soon as it opens. When the socket closes, calls already sent are
 // rejected (their answers are lost) and the transport reconnects with backoff.
 
-import { classifyFrame, errorMessage, readRecords, settleAnswer } from './frames';
+import { classifyFrame, errorMessage, isDecodedRecords, readRecords, settleAnswer } from './frames';
 import type { EventSink, Transport } from './types';
 
 /** The part of the browser's WebSocket this transport uses. */
@@ -51,6 +54,11 @@ export interface WebSocketTransportOptions {
 }
 
 const OPEN = 1;
+/**
+ * Taken-in output is acknowledged in steps of this many bytes: well below
+ * the back end's window (4 MiB), and none at all while a terminal merely echoes.
+ */
+export const ACK_STEP = 256 * 1024;
 
 interface PendingCall {
   method: string;
@@ -79,6 +87,8 @@ export class WebSocketTransport implements Transport {
   // Insertion order is call order, which is the order queued calls go out in.
   private readonly pending = new Map<number, PendingCall>();
   private attempt = 0;
+  // Bytes of binary messages taken in since the last acknowledgement.
+  private takenBytes = 0;
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
   private currentState: ConnectionState = 'connecting';
@@ -140,6 +150,7 @@ export class WebSocketTransport implements Transport {
       return;
     }
     this.socket = socket;
+    this.takenBytes = 0;
     socket.binaryType = 'arraybuffer';
     const opened = () => {
       if (this.socket !== socket) return;
@@ -190,10 +201,17 @@ export class WebSocketTransport implements Transport {
   }
 
   private receive(data: unknown): void {
-    if (data instanceof ArrayBuffer) {
-      const { events, error } = readRecords(data);
-      for (const e of events) this.onEvent(e.event, e.args);
+    if (data instanceof ArrayBuffer || isDecodedRecords(data)) {
+      const { records, bytes, error } = data instanceof ArrayBuffer ? readRecords(data) : data;
+      let work: Promise<void>[] | undefined;
+      for (const e of records) {
+        const w = this.onEvent(e.event, e.args);
+        if (w) (work ??= []).push(w);
+      }
       if (error) console.warn(`bridge: ${error}`);
+      const socket = this.socket;
+      if (work) void Promise.allSettled(work).then(() => this.taken(socket, bytes));
+      else this.taken(socket, bytes);
       return;
     }
     if (typeof data !== 'string') {
@@ -211,6 +229,21 @@ export class WebSocketTransport implements Transport {
       for (const item of parsed) this.take(item);
     } else {
       this.take(parsed);
+    }
+  }
+
+  // A binary message's events have been taken in (a terminal widget parsed
+  // its output): the back end holds terminal output back while too much of
+  // it is not acknowledged, so a page that falls behind is not flooded.
+  private taken(socket: SocketLike | null, bytes: number): void {
+    if (socket === null || socket !== this.socket) return;
+    this.takenBytes += bytes;
+    if (this.takenBytes < ACK_STEP || socket.readyState !== OPEN) return;
+    try {
+      socket.send(JSON.stringify({ ack: this.takenBytes }));
+      this.takenBytes = 0;
+    } catch (err) {
+      console.warn(`bridge: cannot acknowledge output: ${errorMessage(err)}`);
     }
   }
 
