@@ -16,6 +16,12 @@ export default defineConfig(({ mode }) => {
     base: '/',
     plugins: [svelte()],
     server: backend ? { proxy: { '/bridge': { target: backend, ws: true } } } : {},
+    // The bridge socket's worker: a file of its own under a fixed name, which
+    // index.html's start script opens before the page's script has loaded.
+    worker: {
+      format: 'es',
+      rolldownOptions: { output: { entryFileNames: 'assets/[name].js' } },
+    },
     build: {
       outDir: 'dist',
       emptyOutDir: true,

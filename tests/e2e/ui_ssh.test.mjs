@@ -219,6 +219,8 @@ describe('KelvorSSH against the test SSH server', { timeout: 240_000, skip: need
   it('takes in a flood of output several times what the back end sends ahead of the page, whole and in order', async () => {
     const view = await connectTrustedHost('fixture');
     const id = await view.getAttribute('data-terminal-id');
+    // The page's bridge socket runs in a worker of its own.
+    assert.ok(await page.evaluate(() => performance.getEntriesByType('resource').some((e) => new URL(e.name).pathname === '/assets/socket-worker.js')));
     await page.evaluate((termId) => {
       window.__flood = '';
       window.__kelvor.subscribe(`terminal:data:${termId}`, (text) => void (window.__flood += text));

@@ -13,6 +13,7 @@ import {
   type SocketFactory,
   type SocketLike,
 } from './ws-transport';
+import { WorkerSocket, workersUsable, type WorkerLike } from './worker-socket';
 
 export type { ConnectionState };
 
@@ -193,7 +194,20 @@ export function createBridge(options: CreateBridgeOptions = {}): Bridge {
   const url = bridgeUrl(win.location, token);
   const createSocket = adoptEarlySocket(
     win as unknown as { __kelvorEarlySocket?: unknown },
-    options.createSocket ?? ((u) => new WebSocket(u) as unknown as SocketLike),
+    options.createSocket ?? openSocket,
   );
   return new Bridge(({ emit, setState }) => new WebSocketTransport({ url, onEvent: emit, onStateChange: setState, createSocket }));
+}
+
+// The bridge socket runs in a worker where the browser has workers (see
+// socket-worker.ts), otherwise on the page.
+function openSocket(url: string): SocketLike {
+  if (workersUsable()) {
+    try {
+      return WorkerSocket.open(url, () => new Worker(new URL('./socket-worker.ts', import.meta.url), { type: 'module' }) as unknown as WorkerLike);
+    } catch {
+      // A plain socket below.
+    }
+  }
+  return new WebSocket(url) as unknown as SocketLike;
 }

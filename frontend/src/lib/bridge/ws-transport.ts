@@ -15,12 +15,14 @@
 // page acknowledges the binary messages it has taken in,
 //   page → back end   {"ack": N}   N more bytes of them taken in,
 // and the back end holds terminal output back while too much is not.
+// In a browser with workers the socket itself runs in one (WorkerSocket).
 // Calls made while the socket is not open wait in a queue and go out, in
 // order, as soon as it opens. When the socket closes, calls already sent are
 // rejected (their answers are lost) and the transport reconnects with backoff.
 
 import { classifyFrame, errorMessage, isDecodedRecords, readRecords, settleAnswer } from './frames';
 import type { EventSink, Transport } from './types';
+import { WorkerSocket, type EarlyWorker } from './worker-socket';
 
 /** The part of the browser's WebSocket this transport uses. */
 export interface SocketLike {
@@ -301,15 +303,26 @@ function detach(socket: SocketLike): void {
 /** The WebSocket constants this module compares readyState with. */
 const CONNECTING = 0;
 
+function isEarlyWorker(v: unknown): v is EarlyWorker {
+  return typeof v === 'object' && v !== null && 'worker' in v && Array.isArray((v as EarlyWorker).notes);
+}
+
 /**
  * A socket factory that hands out, once, the socket the page's inline start
- * script opened to `url` while the script bundle loaded (window.__kelvorEarlySocket),
- * when it is still connecting or open, and otherwise opens a new one.
+ * script opened to `url` while the script bundle loaded (window.__kelvorEarlySocket:
+ * a WebSocket, or a worker running one), when it is still connecting or open,
+ * and otherwise opens a new one.
  */
 export function adoptEarlySocket(holder: { __kelvorEarlySocket?: unknown }, fallback: SocketFactory): SocketFactory {
   return (url) => {
-    const early = holder.__kelvorEarlySocket as (SocketLike & { url?: string }) | undefined;
+    const held = holder.__kelvorEarlySocket;
     delete holder.__kelvorEarlySocket;
+    if (isEarlyWorker(held)) {
+      if (held.url === url) return WorkerSocket.adopt(held);
+      held.worker.terminate();
+      return fallback(url);
+    }
+    const early = held as (SocketLike & { url?: string }) | undefined;
     if (early && early.url === url && (early.readyState === CONNECTING || early.readyState === OPEN)) return early;
     if (early && early.readyState !== undefined && early.readyState <= OPEN) early.close();
     return fallback(url);
