@@ -6,8 +6,9 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 // is in dist/): the page must never reach outside the machine for anything.
 // The start script is assets/app.js and the one style sheet assets/app.css;
 // the terminal view (xterm.js) is a module of its own, loaded when the first
-// terminal opens, and the fonts are files of their own, fetched by the
-// browser only for the characters a page shows, so neither slows the start.
+// terminal opens; so is each catalogue but the English one, loaded when its
+// language is first chosen; and the fonts are files of their own, fetched by
+// the browser only for the characters a page shows: none of them slows the start.
 export default defineConfig(({ mode }) => {
   // For `npm run dev`: KELVOR_BACKEND=http://127.0.0.1:PORT forwards /bridge to
   // a running `kelvorssh --serve`; open the dev server with that #token=....
@@ -30,8 +31,6 @@ export default defineConfig(({ mode }) => {
       modulePreload: false,
       // Small images inline; fonts stay files.
       assetsInlineLimit: (file: string) => (/\.woff2?$/.test(file) ? false : undefined),
-      // The start script holds the catalogues of every language by design: no size warning.
-      chunkSizeWarningLimit: 8 * 1024,
       rolldownOptions: {
         output: {
           entryFileNames: 'assets/app.js',

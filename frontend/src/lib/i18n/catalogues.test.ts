@@ -1,5 +1,5 @@
 // @vitest-environment node
-// Every bundled catalogue against the English one: same keys (less the
+// Every catalogue against the English one: same keys (less the
 // English-only ones), every text a valid ICU MessageFormat pattern with the
 // placeholders of its English text. Languages without a catalogue yet are
 // reported, not failed: they show English throughout.
@@ -7,8 +7,13 @@
 import { IntlMessageFormat } from 'intl-messageformat';
 import { describe, expect, it } from 'vitest';
 import { catalogueKeys, isEnglishOnly, LANGUAGES } from './languages';
-import { catalogues } from './locales';
+import { loaders, type Catalogue } from './locales';
 import en from './locales/en';
+
+// Each catalogue as the page loads it, by its language's code.
+const catalogues: Record<string, Catalogue | undefined> = Object.fromEntries(
+  await Promise.all(Object.entries(loaders).map(async ([code, load]) => [code, (await load()).default] as const)),
+);
 
 const englishKeys = catalogueKeys(en);
 

@@ -1,5 +1,5 @@
 import { get } from 'svelte/store';
-import { _, addMessages, locale } from 'svelte-i18n';
+import { _, addMessages, locale, register } from 'svelte-i18n';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { setLanguage } from '.';
 import { browserLanguage } from './languages';
@@ -28,10 +28,10 @@ describe('lookup and formatting', () => {
     );
   });
 
-  it('tries the whole tag, its prefixes, then English; unknown keys show the key', () => {
+  it('tries the whole tag, its prefixes, then English; unknown keys show the key', async () => {
     addMessages('xx', { common: { ok: 'Jo' } });
     addMessages('xx-YY', { common: { cancel: 'Nein' } });
-    setLanguage('xx-YY');
+    await setLanguage('xx-YY');
     const t = get(_);
     expect([t('common.cancel'), t('common.ok'), t('common.save')]).toEqual(['Nein', 'Jo', 'Save']);
     vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -48,8 +48,8 @@ describe('bundled languages', () => {
     ['th', 'tmux.sessions', 'Tmux Sessions'],
     ['it', 'common.cancel', 'Cancel'],
     ['ja', 'common.cancel', 'キャンセル'],
-  ])('%s: %s → %s', (code, key, want) => {
-    setLanguage(code);
+  ])('%s: %s → %s', async (code, key, want) => {
+    await setLanguage(code);
     expect(get(_)(key)).toBe(want);
   });
 
@@ -58,9 +58,35 @@ describe('bundled languages', () => {
     ['ru', 3, '3 подключено'],
     ['pl', 5, '5 połączonych'],
     ['ja', 0, '0 件接続中'],
-  ])('%s plural of statusBar.connected with %i', (code, count, want) => {
-    setLanguage(code);
+  ])('%s plural of statusBar.connected with %i', async (code, count, want) => {
+    await setLanguage(code);
     expect(get(_)('statusBar.connected', { values: { count } })).toBe(want);
+  });
+});
+
+describe('catalogues loaded when chosen', () => {
+  it('switches once the catalogue is in; a language chosen later wins over a slower one chosen before', async () => {
+    let deliver!: (c: { default: object }) => void;
+    register('zz', () => new Promise((resolve) => (deliver = resolve)));
+    register('yy', async () => ({ default: { common: { ok: 'Yy' } } }));
+    const slow = setLanguage('zz');
+    expect(get(locale)).toBe('en');
+    await setLanguage('yy');
+    expect(get(_)('common.ok')).toBe('Yy');
+    deliver({ default: { common: { ok: 'Zz' } } });
+    await slow;
+    expect(get(locale)).toBe('yy');
+    expect(document.documentElement.getAttribute('lang')).toBe('yy');
+  });
+
+  it('stays in the language it had when a catalogue cannot be loaded', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    register('qq', () => Promise.reject(new Error('gone')));
+    await setLanguage('de');
+    await setLanguage('qq');
+    expect(get(locale)).toBe('de');
+    expect(get(_)('common.cancel')).toBe('Abbrechen');
+    expect(warn).toHaveBeenCalled();
   });
 });
 

@@ -1,31 +1,50 @@
-// Localisation: every catalogue is bundled and registered at start; nothing is
-// loaded later. Lookup tries the whole tag, its shorter prefixes, then English
-// (svelte-i18n's own fallback chain).
+// Localisation. Every language is registered at start; English comes with the
+// page's script and each other catalogue is loaded the first time its
+// language is chosen (locales/index.ts). Lookup tries the whole tag, its
+// shorter prefixes, then English (svelte-i18n's own fallback chain).
 
-import { addMessages, init, locale } from 'svelte-i18n';
+import { addMessages, init, locale, register, waitLocale } from 'svelte-i18n';
 import { browserLanguage, LANGUAGES } from './languages';
-import { catalogues } from './locales';
+import { english, loaders } from './locales';
 
 export { LANGUAGES, browserLanguage } from './languages';
 
 let ready = false;
+// The language asked for last: a slower catalogue chosen before it does not win.
+let wanted = '';
 
 /** Registers every catalogue and picks the start language; safe to call more than once. */
 export function setupI18n(initial: string = browserLanguage(typeof navigator === 'undefined' ? undefined : navigator)): void {
   if (ready) return;
   ready = true;
+  addMessages('en', english);
   for (const { code } of LANGUAGES) {
-    const messages = catalogues[code];
-    if (messages) addMessages(code, messages);
+    const load = loaders[code];
+    if (load) register(code, load);
   }
-  init({ fallbackLocale: 'en', initialLocale: initial });
-  setLang(initial);
+  // The page starts in English, which is at hand at once, and switches as
+  // soon as the start language's catalogue is in.
+  init({ fallbackLocale: 'en', initialLocale: 'en' });
+  setLang('en');
+  if (initial !== 'en') void setLanguage(initial);
 }
 
-/** Switches the interface language and the document's "lang" attribute. */
-export function setLanguage(code: string): void {
+/**
+ * Switches the interface language and the document's "lang" attribute once
+ * the language's catalogue is loaded; settles then (the language stays as it
+ * was when the catalogue cannot be loaded).
+ */
+export async function setLanguage(code: string): Promise<void> {
   if (!code) return;
-  void locale.set(code);
+  wanted = code;
+  try {
+    await waitLocale(code);
+  } catch (err) {
+    console.warn(`cannot load the catalogue of ${code}:`, err);
+    return;
+  }
+  if (wanted !== code) return;
+  await locale.set(code);
   setLang(code);
 }
 
