@@ -17,7 +17,7 @@ namespace kelvor::bridge {
 // Terminal output a page that takes it as binary records ("&binary=1") may
 // have received and not yet acknowledged ({"ack": N}, N more bytes taken in)
 // before the terminals emitting more wait for it.
-inline constexpr std::size_t kOutputWindow = 4 * 1024 * 1024;
+inline constexpr std::size_t kOutputWindow = 16 * 1024 * 1024;
 
 class WebServer {
  public:

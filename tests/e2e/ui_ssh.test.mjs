@@ -225,15 +225,15 @@ describe('KelvorSSH against the test SSH server', { timeout: 240_000, skip: need
       window.__flood = '';
       window.__kelvor.subscribe(`terminal:data:${termId}`, (text) => void (window.__flood += text));
     }, id);
-    // About 11 MB: the back end holds a page to 4 MiB not yet taken in.
-    const count = 1_500_000;
+    // About 30 MB: the back end holds a page to 16 MiB not yet taken in.
+    const count = 3_500_000;
     await run(view, `seq 1 ${count}; echo "flood-$((6*7))"`);
     await waitForLine(page, view, /^flood-42$/, 120_000);
     const whole = await page.evaluate((n) => {
       const lines = Array.from({ length: n }, (_, i) => String(i + 1));
       return window.__flood.includes(`${lines.join('\r\n')}\r\nflood-42\r\n`);
     }, count);
-    assert.ok(whole, 'the numbers 1 to 1500000 and the marker, each on its line, with nothing lost or repeated');
+    assert.ok(whole, 'the numbers 1 to 3500000 and the marker, each on its line, with nothing lost or repeated');
   });
 
   it('keeps a terminal session when its tab moves between panels and opens a new one when a closed tab is reopened', async () => {

@@ -58,7 +58,7 @@ export interface WebSocketTransportOptions {
 const OPEN = 1;
 /**
  * Taken-in output is acknowledged in steps of this many bytes: well below
- * the back end's window (4 MiB), and none at all while a terminal merely echoes.
+ * the back end's window (16 MiB), and none at all while a terminal merely echoes.
  */
 export const ACK_STEP = 256 * 1024;
 
