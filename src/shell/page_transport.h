@@ -21,10 +21,12 @@ namespace kelvor::shell {
 class PageTransport {
  public:
   // How events wait for the page (EventQueue). A hand-over of 256 KiB takes
-  // the page a few milliseconds to take in; four in flight keep the page's
-  // terminal busy between two; 1 MiB waiting bounds the memory a flood of
-  // output takes on its way.
-  static constexpr EventQueueLimits kEventLimits{256 * 1024, 4, 1024 * 1024};
+  // the page a few milliseconds to take in; a second one in flight keeps its
+  // terminal busy meanwhile. More in flight make a flood of output reach the
+  // page faster but keep its main thread busier, so that the window's own
+  // events (a menu accelerator) wait longer for it. 1 MiB waiting bounds the
+  // memory a flood of output takes on its way.
+  static constexpr EventQueueLimits kEventLimits{256 * 1024, 2, 1024 * 1024};
 
   // Calls are answered once started is open; until then they wait on their
   // own threads. Made on the main thread: the events emitted there are the
