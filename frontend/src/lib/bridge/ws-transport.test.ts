@@ -263,6 +263,23 @@ describe('WebSocketTransport acknowledging output', () => {
     await vi.waitFor(() => expect(acks(socket)).toEqual([{ ack: message.byteLength }]));
   });
 
+  it('acknowledges at once in a page the user does not see, whose timers the browser slows down', () => {
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('visible');
+    const { transport, socket } = ackSetup(() => new Promise<void>(() => {}));
+    const first = output(ACK_STEP / 2);
+    socket.receive(first);
+    expect(acks(socket)).toEqual([]);
+    // Going out of sight, what is still being taken in counts as taken...
+    visibility.mockReturnValue('hidden');
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(acks(socket)).toEqual([]);
+    // ...and what comes from now on counts at once.
+    const second = output(ACK_STEP / 2);
+    socket.receive(second);
+    expect(acks(socket)).toEqual([{ ack: first.byteLength + second.byteLength }]);
+    transport.close();
+  });
+
   it('does not acknowledge on a new connection what came on the old one', async () => {
     vi.useFakeTimers();
     let finish!: () => void;

@@ -91,6 +91,8 @@ export class WebSocketTransport implements Transport {
   private attempt = 0;
   // Bytes of binary messages taken in since the last acknowledgement.
   private takenBytes = 0;
+  // Binary messages whose events are still being taken in, by their size.
+  private readonly inWork = new Set<{ bytes: number }>();
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
   private currentState: ConnectionState = 'connecting';
@@ -101,6 +103,7 @@ export class WebSocketTransport implements Transport {
     this.onStateChange = options.onStateChange ?? (() => {});
     this.createSocket = options.createSocket ?? ((url) => new WebSocket(url) as unknown as SocketLike);
     this.backoff = options.backoff ?? DEFAULT_BACKOFF;
+    if (typeof document !== 'undefined') document.addEventListener('visibilitychange', this.onVisibility);
     this.connect();
   }
 
@@ -127,6 +130,7 @@ export class WebSocketTransport implements Transport {
   close(): void {
     if (this.stopped) return;
     this.stopped = true;
+    if (typeof document !== 'undefined') document.removeEventListener('visibilitychange', this.onVisibility);
     if (this.reconnectTimer !== null) clearTimeout(this.reconnectTimer);
     this.reconnectTimer = null;
     const socket = this.socket;
@@ -153,6 +157,7 @@ export class WebSocketTransport implements Transport {
     }
     this.socket = socket;
     this.takenBytes = 0;
+    this.inWork.clear();
     socket.binaryType = 'arraybuffer';
     const opened = () => {
       if (this.socket !== socket) return;
@@ -212,8 +217,15 @@ export class WebSocketTransport implements Transport {
       }
       if (error) console.warn(`bridge: ${error}`);
       const socket = this.socket;
-      if (work) void Promise.allSettled(work).then(() => this.taken(socket, bytes));
-      else this.taken(socket, bytes);
+      if (!work || pageHidden()) {
+        this.taken(socket, bytes);
+        return;
+      }
+      const entry = { bytes };
+      this.inWork.add(entry);
+      void Promise.allSettled(work).then(() => {
+        if (this.inWork.delete(entry)) this.taken(socket, bytes);
+      });
       return;
     }
     if (typeof data !== 'string') {
@@ -233,6 +245,14 @@ export class WebSocketTransport implements Transport {
       this.take(parsed);
     }
   }
+
+  // The page went out of sight: what it is still taking in counts as taken (see pageHidden).
+  private readonly onVisibility = () => {
+    if (!pageHidden()) return;
+    const socket = this.socket;
+    for (const entry of this.inWork) this.taken(socket, entry.bytes);
+    this.inWork.clear();
+  };
 
   // A binary message's events have been taken in (a terminal widget parsed
   // its output): the back end holds terminal output back while too much of
@@ -291,6 +311,15 @@ export class WebSocketTransport implements Transport {
     this.currentState = state;
     this.onStateChange(state);
   }
+}
+
+/**
+ * A page the user does not see (a browser tab in the background) gets its
+ * timers slowed down, and its terminals with them: it acknowledges output as
+ * it comes, so that it holds back nobody's terminal, another page's included.
+ */
+function pageHidden(): boolean {
+  return typeof document !== 'undefined' && document.visibilityState === 'hidden';
 }
 
 function detach(socket: SocketLike): void {
