@@ -345,6 +345,39 @@ TEST_F(DesktopTest, PageCallsAreAnsweredAndEventsArriveInBatches) {
   EXPECT_TRUE(found);
 }
 
+// Reports the host search field's placeholder once the page has switched to
+// German (its catalogue is a file of its own, loaded from the program).
+constexpr const char* kLanguageScript = R"JS(
+(function () {
+  const report = (text) => window.webkit.messageHandlers.kelvorTest.postMessage(text);
+  new MutationObserver((_, observer) => {
+    if (document.documentElement.lang !== 'de') return;
+    observer.disconnect();
+    // After the page's own updates for the switch, which run as microtasks.
+    setTimeout(() => {
+      const field = document.querySelector('[data-testid="host-search"]');
+      report('de ' + (field ? field.placeholder : 'no search field'));
+    });
+  }).observe(document.documentElement, { attributes: true, attributeFilter: ['lang'] });
+})();
+)JS";
+
+TEST_F(DesktopTest, AStoredLanguageLoadsItsCatalogueAndApplies) {
+  {
+    auto st = store::Store::openIn(tmp.sub("config") + "/KelvorSSH");
+    ASSERT_TRUE(st.ok()) << st.error();
+    ASSERT_TRUE(st.value()->setSetting("language", "de").ok());
+    (void)st.value()->close();
+  }
+  std::string script = tmp.sub("language.js"), report = tmp.sub("report.txt");
+  std::ofstream(script) << kLanguageScript;
+  auto app = start({}, {{"KELVORSSH_TEST_SCRIPT", script}, {"KELVORSSH_TEST_REPORT", report}});
+  ASSERT_TRUE(waitUntil([&] { return !readFile(report).empty() || !app->running(); }, kStartTimeout)) << readFile(errLog());
+  EXPECT_EQ(readFile(report), "de Hosts durchsuchen\u2026\n");
+  app->signal(SIGTERM);
+  EXPECT_EQ(app->waitExit(5s), std::optional<int>(0));
+}
+
 // Tells the test it is about to call, then calls the back end at once (the
 // script runs before the page's own) and reports the answer.
 constexpr const char* kEarlyCallScript = R"JS(
