@@ -27,10 +27,11 @@ export interface EarlyWorker {
   failed: boolean;
 }
 
-const CONNECTING = 0;
-const OPEN = 1;
-const CLOSING = 2;
-const CLOSED = 3;
+/** A WebSocket's readyState values, which WorkerSocket keeps as well. */
+export const CONNECTING = 0;
+export const OPEN = 1;
+export const CLOSING = 2;
+export const CLOSED = 3;
 
 // Once a worker could not run, sockets are opened on the page itself.
 let workersFail = false;
@@ -63,11 +64,11 @@ export class WorkerSocket implements SocketLike {
     const notes = early.notes.splice(0);
     const frames = notes.filter((n) => !('open' in n) && !('closed' in n));
     if (notes.some((n) => 'open' in n)) socket.readyState = OPEN;
-    const ended = early.failed || notes.some((n) => 'closed' in n);
+    const closed = notes.some((n) => 'closed' in n);
     queueMicrotask(() => {
       for (const note of frames) socket.take(note);
       if (early.failed) socket.fail();
-      else if (ended) socket.take({ closed: true });
+      else if (closed) socket.take({ closed: true });
     });
     return socket;
   }

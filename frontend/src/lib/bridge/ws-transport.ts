@@ -22,7 +22,7 @@
 
 import { classifyFrame, errorMessage, isDecodedRecords, readRecords, settleAnswer } from './frames';
 import type { EventSink, Transport } from './types';
-import { WorkerSocket, type EarlyWorker } from './worker-socket';
+import { CONNECTING, OPEN, WorkerSocket, type EarlyWorker } from './worker-socket';
 
 /** The part of the browser's WebSocket this transport uses. */
 export interface SocketLike {
@@ -55,7 +55,6 @@ export interface WebSocketTransportOptions {
   backoff?: Backoff;
 }
 
-const OPEN = 1;
 /**
  * Taken-in output is acknowledged in steps of this many bytes: well below
  * the back end's window (16 MiB), and none at all while a terminal merely echoes.
@@ -328,9 +327,6 @@ function detach(socket: SocketLike): void {
   socket.onerror = null;
   socket.onclose = null;
 }
-
-/** The WebSocket constants this module compares readyState with. */
-const CONNECTING = 0;
 
 function isEarlyWorker(v: unknown): v is EarlyWorker {
   return typeof v === 'object' && v !== null && 'worker' in v && Array.isArray((v as EarlyWorker).notes);
