@@ -1,5 +1,8 @@
 #include "terminal/utf8_stream.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kelvor::terminal {
 namespace {
 
@@ -35,22 +38,34 @@ int sequenceLength(std::string_view s, size_t i) {
   return len;
 }
 
+// Whether the 8 bytes at p are all ASCII.
+bool ascii8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return (w & 0x8080808080808080ULL) == 0;
+}
+
 // Appends the valid text of s to out; returns where an incomplete tail starts
-// (s.size() when there is none).
+// (s.size() when there is none). Valid stretches are copied whole: terminal
+// output is mostly ASCII, checked eight bytes at a time.
 size_t decode(std::string_view s, std::string& out) {
-  size_t i = 0;
+  const char* p = s.data();
+  size_t i = 0, from = 0;
   while (i < s.size()) {
+    while (i + 8 <= s.size() && ascii8(p + i)) i += 8;
+    if (i >= s.size()) break;
     int n = sequenceLength(s, i);
-    if (n < 0) return i;
-    if (n == 0) {
-      out += kReplacement;
-      i++;
+    if (n > 0) {
+      i += static_cast<size_t>(n);
       continue;
     }
-    out.append(s.substr(i, static_cast<size_t>(n)));
-    i += static_cast<size_t>(n);
+    out.append(p + from, i - from);
+    if (n < 0) return i;
+    out += kReplacement;
+    from = ++i;
   }
-  return i;
+  out.append(p + from, s.size() - from);
+  return s.size();
 }
 
 }  // namespace

@@ -49,5 +49,24 @@ TEST(Utf8Stream, TruncatedTailAtEndOfStream) {
   EXPECT_EQ(s.flush(), kFFFD + kFFFD);
 }
 
+// Long ASCII stretches are checked several bytes at a time: a character, a
+// bad byte or a cut-off tail at any offset within or after them still counts.
+TEST(Utf8Stream, AnyOffsetInLongAsciiText) {
+  struct Case {
+    std::string mid, out;
+  };
+  const Case cases[] = {{"\xFF", kFFFD}, {"é", "é"}, {"€", "€"}, {"𝄞", "𝄞"}, {"\xE2\x82x", kFFFD + kFFFD + "x"}};
+  for (size_t at = 0; at <= 24; at++) {
+    const std::string before(at, 'a'), after(19, 'b');
+    for (const auto& c : cases) {
+      Utf8Stream s;
+      EXPECT_EQ(s.feed(before + c.mid + after), before + c.out + after) << at << " " << c.out;
+    }
+    Utf8Stream s;
+    EXPECT_EQ(s.feed(before + "\xF0\x9D\x84"), before) << at;
+    EXPECT_EQ(s.feed("\x9E" + after), "𝄞" + after) << at;
+  }
+}
+
 }  // namespace
 }  // namespace kelvor::terminal
