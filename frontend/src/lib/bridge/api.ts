@@ -45,6 +45,11 @@ export function subscribe(event: string, fn: Listener): () => void {
   return current ? current.subscribe(event, fn) : () => {};
 }
 
+/** As subscribe, but a terminal's output may come as UTF-8 bytes (Uint8Array) as well as text. */
+export function subscribeBytes(event: string, fn: Listener): () => void {
+  return current ? current.subscribeBytes(event, fn) : () => {};
+}
+
 /** Removes every callback registered for the event. */
 export function unsubscribeAll(event: string): void {
   current?.unsubscribeAll(event);

@@ -48,6 +48,11 @@ export class Bridge {
     return this.hub.subscribe(event, fn);
   }
 
+  /** As subscribe, but a terminal's output may come as UTF-8 bytes (Uint8Array) as well as text. */
+  subscribeBytes(event: string, fn: Listener): () => void {
+    return this.hub.subscribeBytes(event, fn);
+  }
+
   unsubscribeAll(event: string): void {
     this.hub.unsubscribeAll(event);
   }

@@ -88,4 +88,24 @@ describe('EventHub', () => {
     hub.emit('e', []);
     expect(calls).toEqual(['a', 'b', 'b']);
   });
+
+  it('decodes output bytes for text listeners; a bytes listener gets them as they came', () => {
+    const hub = new EventHub();
+    const bytes = new TextEncoder().encode('été €');
+    const seen: unknown[][] = [];
+    hub.subscribe('terminal:data:t', (...args: unknown[]) => seen.push(['text', ...args]));
+    hub.subscribeBytes('terminal:data:t', (...args: unknown[]) => seen.push(['bytes', ...args]));
+    hub.subscribe('terminal:data:t', (...args: unknown[]) => seen.push(['text', ...args]));
+    hub.emit('terminal:data:t', [bytes, 7]);
+    hub.emit('terminal:data:t', ['plain']);
+    expect(seen).toEqual([
+      ['text', 'été €', 7],
+      ['bytes', bytes, 7],
+      ['text', 'été €', 7],
+      ['text', 'plain'],
+      ['bytes', 'plain'],
+      ['text', 'plain'],
+    ]);
+    expect(seen[1][1]).toBe(bytes);
+  });
 });

@@ -3,15 +3,30 @@
 /** A listener may return a promise for work the event started (see EventSink). */
 export type Listener = (...args: any[]) => unknown;
 
+const utf8 = new TextDecoder();
+
 export class EventHub {
   // One entry per subscription, so the same function subscribed twice is
   // called twice and each unsubscribe removes only its own entry.
-  private readonly listeners = new Map<string, { fn: Listener }[]>();
+  private readonly listeners = new Map<string, { fn: Listener; bytes: boolean }[]>();
 
   constructor(private readonly reportError: (err: unknown, event: string) => void = defaultReport) {}
 
+  /**
+   * `fn` is called with the event's arguments. An argument that came as
+   * UTF-8 bytes (a terminal's output in browser mode, see readRecords) is
+   * decoded to text for it.
+   */
   subscribe(event: string, fn: Listener): () => void {
-    const entry = { fn };
+    return this.add(event, { fn, bytes: false });
+  }
+
+  /** As subscribe, for a listener that takes UTF-8 bytes as well as text (a terminal widget): no decoding. */
+  subscribeBytes(event: string, fn: Listener): () => void {
+    return this.add(event, { fn, bytes: true });
+  }
+
+  private add(event: string, entry: { fn: Listener; bytes: boolean }): () => void {
     const list = this.listeners.get(event) ?? [];
     list.push(entry);
     this.listeners.set(event, list);
@@ -43,9 +58,10 @@ export class EventHub {
     const list = this.listeners.get(event);
     if (!list) return undefined;
     let pending: Promise<unknown>[] | undefined;
-    for (const { fn } of [...list]) {
+    let texts: unknown[] | undefined;
+    for (const { fn, bytes } of [...list]) {
       try {
-        const r = fn(...args);
+        const r = bytes ? fn(...args) : fn(...(texts ??= args.map(asText)));
         if (isThenable(r)) (pending ??= []).push(Promise.resolve(r).catch((err) => this.reportError(err, event)));
       } catch (err) {
         this.reportError(err, event);
@@ -53,6 +69,11 @@ export class EventHub {
     }
     return pending && Promise.all(pending).then(() => undefined);
   }
+}
+
+// (isView, not instanceof: the bytes may come from another realm, as in tests.)
+function asText(arg: unknown): unknown {
+  return ArrayBuffer.isView(arg) ? utf8.decode(arg) : arg;
 }
 
 function defaultReport(err: unknown, event: string): void {

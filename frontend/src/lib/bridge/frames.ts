@@ -77,24 +77,36 @@ const STREAM_PREFIX = 'terminal:data:';
  * wrong when the message ends inside a record (the records before it are
  * still good).
  *
- * Records of the same terminal's output that follow each other come out as
- * one event with their texts joined, up to JOIN_LIMIT bytes: a stream of output arrives
- * as thousands of small records, and each decoding call has a fixed cost that
- * then dominates (while decoding very long texts at once is slower again).
+ * A terminal's output (events named terminal:data:…) stays UTF-8: its
+ * argument is a Uint8Array over the message's own buffer, which the terminal
+ * widget parses as it is (the hub decodes it for listeners that want text).
+ * Decoding it here would cost as much as the widget's parsing, and the text
+ * would then have to be copied between threads. Records of the same
+ * terminal's output that follow each other come out as one event, their
+ * texts moved together in place, up to JOIN_LIMIT bytes. Any other event's
+ * text is decoded.
  */
 export function readRecords(data: ArrayBuffer): DecodedRecords {
   const bytes = new Uint8Array(data);
   const view = new DataView(data);
   const events: { event: string; args: unknown[] }[] = [];
-  // The run of records of one event not decoded yet: its name and text spans.
+  // The run of records of one event not put together yet: its name and text spans.
   let runName = '';
   let runNameBytes: Uint8Array | null = null;
   let runJoins = false;
-  const spans: Uint8Array[] = [];
+  const spans: [number, number][] = [];
   let spanBytes = 0;
   const endRun = () => {
     if (spans.length === 0) return;
-    events.push({ event: runName, args: [utf8.decode(spans.length === 1 ? spans[0] : joinBytes(spans, spanBytes))] });
+    // The texts move down over the record heads between them: only bytes of this run are written.
+    const start = spans[0][0];
+    let to = start;
+    for (const [from, end] of spans) {
+      if (from !== to) bytes.copyWithin(to, from, end);
+      to += end - from;
+    }
+    const text = bytes.subarray(start, to);
+    events.push({ event: runName, args: [runJoins ? text : utf8.decode(text)] });
     spans.length = 0;
     spanBytes = 0;
   };
@@ -118,7 +130,7 @@ export function readRecords(data: ArrayBuffer): DecodedRecords {
     } else if (spanBytes + (textEnd - nameEnd - 4) > JOIN_LIMIT && !continuesCharacter(bytes, nameEnd + 4, textEnd)) {
       endRun();
     }
-    spans.push(bytes.subarray(nameEnd + 4, textEnd));
+    spans.push([nameEnd + 4, textEnd]);
     spanBytes += textEnd - nameEnd - 4;
     at = textEnd;
   }
@@ -135,19 +147,4 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
-}
-
-// Joined texts are put together here: memory the page has used before costs
-// far less to write than a fresh buffer each time (whose pages the system
-// must first map in). Decoding copies the text out, so it is free again at once.
-let scratch = new Uint8Array(JOIN_LIMIT);
-
-function joinBytes(parts: Uint8Array[], total: number): Uint8Array {
-  if (scratch.length < total) scratch = new Uint8Array(total);
-  let at = 0;
-  for (const p of parts) {
-    scratch.set(p, at);
-    at += p.length;
-  }
-  return scratch.subarray(0, total);
 }

@@ -4,12 +4,14 @@ import type { WorkerCommand, WorkerNote } from './worker-socket';
 
 /** A worker scope: notes the relay posts, and how often it closed itself. */
 function scope() {
-  const s: RelayScope & { notes: WorkerNote[]; closed: number; tell(c: WorkerCommand): void } = {
+  const s: RelayScope & { notes: WorkerNote[]; moved: unknown[]; closed: number; tell(c: WorkerCommand): void } = {
     notes: [],
+    moved: [],
     closed: 0,
     onmessage: null,
-    postMessage(note) {
+    postMessage(note, transfer) {
       s.notes.push(note);
+      s.moved.push(...(transfer ?? []));
     },
     close() {
       s.closed++;
@@ -80,11 +82,17 @@ describe('relaySocket', () => {
     const message = records('été ', '€');
     socket.onmessage?.({ data: '{"event":"x","args":[]}' });
     socket.onmessage?.({ data: message });
+    const size = message.byteLength;
     expect(s.notes).toEqual([
       { open: true },
       { text: '{"event":"x","args":[]}' },
-      { records: [{ event: 'terminal:data:t1', args: ['été €'] }], bytes: message.byteLength },
+      { records: [{ event: 'terminal:data:t1', args: [expect.any(Uint8Array)] }], bytes: size },
     ]);
+    // The output is a view into the message's own buffer, which goes to the page with the note.
+    const output = (s.notes[2] as { records: { args: Uint8Array[] }[] }).records[0].args[0];
+    expect(new TextDecoder().decode(output)).toBe('été €');
+    expect(output.buffer).toBe(message);
+    expect(s.moved).toEqual([message]);
   });
 
   it.each([

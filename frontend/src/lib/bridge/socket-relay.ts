@@ -1,10 +1,10 @@
 // The bridge's WebSocket, run in a worker of its own (browser mode).
 //
-// While a terminal streams output, taking in the socket's messages and
-// decoding their text is as much work as the terminal widget's own parsing.
-// In a worker it runs beside the page instead of on its main thread: the page
-// gets text frames as they came and binary frames already read into events
-// (readRecords), and only hands the worker the frames it sends.
+// While a terminal streams output, taking in the socket's messages is work
+// the page's main thread is spared: the worker runs beside it. The page gets
+// text frames as they came and binary frames already read into events
+// (readRecords, whose terminal output stays bytes in the message's buffer,
+// handed over with it), and only hands the worker the frames it sends.
 //
 // Messages (worker-socket.ts is the page's side):
 //   page → worker   {open: url} (first) | {send: text} | {close: true}
@@ -16,7 +16,7 @@ import type { WorkerCommand, WorkerNote } from './worker-socket';
 /** The worker's global scope, as far as the relay uses it. */
 export interface RelayScope {
   onmessage: ((ev: { data: WorkerCommand }) => void) | null;
-  postMessage(note: WorkerNote): void;
+  postMessage(note: WorkerNote, transfer?: Transferable[]): void;
   close(): void;
 }
 
@@ -52,7 +52,8 @@ export function relaySocket(scope: RelayScope, makeSocket: (url: string) => Rela
     socket.binaryType = 'arraybuffer';
     socket.onopen = () => scope.postMessage({ open: true });
     socket.onmessage = (ev) => {
-      if (ev.data instanceof ArrayBuffer) scope.postMessage(readRecords(ev.data));
+      // The message's buffer moves to the page with it: terminal output stays in it, uncopied.
+      if (ev.data instanceof ArrayBuffer) scope.postMessage(readRecords(ev.data), [ev.data]);
       else if (typeof ev.data === 'string') scope.postMessage({ text: ev.data });
     };
     // A close event always follows an error.

@@ -3,17 +3,24 @@ import { ACK_STEP, adoptEarlySocket, backoffDelay, bridgeUrl, readToken, WebSock
 import { JOIN_LIMIT } from './frames';
 import { FakeSocket } from './testing';
 
+const utf8 = new TextDecoder();
+
+/** Events as the transport hands them on (raw), and with output bytes decoded (events). */
 function setup() {
   const events: [string, unknown[]][] = [];
+  const raw: [string, unknown[]][] = [];
   const states: ConnectionState[] = [];
   const transport = new WebSocketTransport({
     url: 'ws://127.0.0.1:9/bridge?token=t',
-    onEvent: (event, args) => void events.push([event, args]),
+    onEvent: (event, args) => {
+      raw.push([event, args]);
+      events.push([event, args.map((a) => (a instanceof Uint8Array ? utf8.decode(a) : a))]);
+    },
     onStateChange: (s) => states.push(s),
     createSocket: FakeSocket.factory,
     backoff: { initialMs: 100, maxMs: 1000 },
   });
-  return { transport, events, states, socket: FakeSocket.latest() };
+  return { transport, events, raw, states, socket: FakeSocket.latest() };
 }
 
 beforeEach(() => {
@@ -144,7 +151,7 @@ function records(...items: [string, string | number[]][]): ArrayBuffer {
 
 describe('WebSocketTransport binary events', () => {
   it('asks for array buffers and takes records as events with one string, in order with text frames', () => {
-    const { socket, events } = setup();
+    const { socket, events, raw } = setup();
     expect(socket.binaryType).toBe('arraybuffer');
     socket.open();
     socket.receive(
@@ -164,6 +171,8 @@ describe('WebSocketTransport binary events', () => {
       ['terminal:closed:t1', []],
       ['terminal:data:t2', ['after']],
     ]);
+    // A terminal's output stays UTF-8 bytes, for the widget to parse as they are.
+    expect(raw.map(([, [a]]) => a instanceof Uint8Array)).toEqual([true, true, true, false, true]);
   });
 
   it('joins the texts of records of one terminal that follow each other, also characters split between them', () => {

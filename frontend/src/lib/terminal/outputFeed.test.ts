@@ -1,13 +1,13 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { OutputFeed } from './outputFeed';
+import { OutputFeed, type Output } from './outputFeed';
 
 /** A widget that parses only when told to, one write at a time. */
 function slowWidget() {
-  const writes: { text: string; done: () => void }[] = [];
+  const writes: { text: Output; done: () => void }[] = [];
   return {
     writes,
-    write: (text: string, done: () => void) => writes.push({ text, done }),
+    write: (text: Output, done: () => void) => writes.push({ text, done }),
     inFlight: () => writes.reduce((n, w) => n + w.text.length, 0),
     parseOne: () => writes.shift()!.done(),
   };
@@ -33,7 +33,7 @@ describe('OutputFeed', () => {
     while (w.writes.length) {
       expect(w.inFlight()).toBeLessThanOrEqual(40 + 16);
       expect(w.writes.every((x) => x.text.length <= 16)).toBe(true);
-      parsed.push(w.writes[0].text);
+      parsed.push(w.writes[0].text as string);
       w.parseOne();
       await tick();
     }
@@ -70,4 +70,24 @@ describe('OutputFeed', () => {
     w.parseOne();
     expect(w.writes).toHaveLength(0);
   });
+
+  it('hands bytes over as they came, counted in bytes, in order with text', async () => {
+    const w = slowWidget();
+    const feed = new OutputFeed(w.write, 16, 4);
+    const bytes = [new Uint8Array([0x61, 0x62]), new Uint8Array([0xc3, 0xa9]), new Uint8Array(20)];
+    const settled: number[] = [];
+    const pieces: Output[] = ['ab', bytes[0], bytes[1], 'c', 'd', bytes[2]];
+    pieces.forEach((p, i) => void feed.push(p).then(() => settled.push(i)));
+    const handed: Output[] = [];
+    while (w.writes.length) {
+      handed.push(w.writes[0].text);
+      w.parseOne();
+      await tick();
+    }
+    // Text pieces are joined; bytes are not (no copy), and none is lost or reordered.
+    expect(handed).toEqual(['ab', bytes[0], bytes[1], 'cd', bytes[2]]);
+    handed.filter((h) => h instanceof Uint8Array).forEach((h, i) => expect(h).toBe(bytes[i]));
+    expect(settled).toEqual([0, 1, 2, 3, 4, 5]);
+  });
 });
+

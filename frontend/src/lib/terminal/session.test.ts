@@ -9,13 +9,13 @@ import { TerminalSession, TITLE_POLL_MS, TMUX_DETACH, type SessionDeps, type Ter
 class FakeWidget implements TerminalWidget {
   cols = 80;
   rows = 24;
-  written: string[] = [];
+  written: (string | Uint8Array)[] = [];
   themes: string[] = [];
   input: (text: string) => void = () => {};
   hook: (e: KeyboardEvent) => boolean = () => true;
   focused = 0;
   fit = vi.fn();
-  write(t: string) {
+  write(t: string | Uint8Array) {
     this.written.push(t);
     return Promise.resolve();
   }
@@ -67,6 +67,7 @@ function setup(
     listSnippets: rec('ListSnippets', opts.snippets ?? (async () => [{ id: 's', trigger: 'up', command: 'uptime' }])),
     tmuxGetActiveWindow: rec('TmuxGetActiveWindow', async () => ({ session: 'main', window: 'vim' })),
     subscribe: (e, fn) => hub.subscribe(e, fn),
+    subscribeBytes: (e, fn) => hub.subscribeBytes(e, fn),
     registry,
     tabExists: (t) => tabs.snapshot().tabs.some((x) => x.id === t),
     updateTab: tabs.updateTab,
@@ -96,7 +97,11 @@ describe('opening', () => {
     expect(session.ready).toBe(true);
     t.hub.emit('terminal:data:h1-term-1', ['hello\r\n']);
     t.hub.emit('terminal:data:h1-term-2', ['not mine']);
-    expect(widget.written).toEqual(['hello\r\n']);
+    // Output that came as UTF-8 bytes goes to the widget as it is.
+    const bytes = new TextEncoder().encode('été\r\n');
+    t.hub.emit('terminal:data:h1-term-1', [bytes]);
+    expect(widget.written).toEqual(['hello\r\n', bytes]);
+    expect(widget.written[1]).toBe(bytes);
   });
 
   it('output is handed on with the promise of the widget taking it in', async () => {
@@ -104,7 +109,7 @@ describe('opening', () => {
     const { widget, session } = t.make();
     await session.start();
     let takenIn!: () => void;
-    widget.write = (text: string) => {
+    widget.write = (text: string | Uint8Array) => {
       widget.written.push(text);
       return new Promise<void>((r) => (takenIn = r));
     };

@@ -14,8 +14,8 @@ export interface TerminalWidget {
   readonly cols: number;
   readonly rows: number;
   fit(): void;
-  /** Settles once the widget has taken the text in (parsed it into its buffer). */
-  write(text: string): Promise<void>;
+  /** Settles once the widget has taken the output in (parsed it into its buffer); bytes are UTF-8. */
+  write(output: string | Uint8Array): Promise<void>;
   onInput(fn: (text: string) => void): void;
   /** The hook sees every key event first; returning false swallows it. */
   setKeyHook(fn: (e: KeyboardEvent) => boolean): void;
@@ -33,6 +33,7 @@ export interface SessionDeps {
   listSnippets(): Promise<Snippet[]>;
   tmuxGetActiveWindow(hostId: string, session: string): Promise<TmuxActiveWindow | null>;
   subscribe(event: string, fn: (...args: any[]) => unknown): () => void;
+  subscribeBytes(event: string, fn: (...args: any[]) => unknown): () => void;
   registry: { get(tabId: string): string | undefined; set(tabId: string, id: string): void; delete(tabId: string): void };
   tabExists(tabId: string): boolean;
   updateTab(tabId: string, fields: Partial<Tab>): void;
@@ -99,8 +100,8 @@ export class TerminalSession {
     this.ready = true;
     if (tab.tmuxSession) this.startTitleTimer(tab.tmuxSession);
     // The transport may wait for the widget before it hands over more output.
-    this.dataOff = deps.subscribe(`terminal:data:${id}`, (chunk: unknown) =>
-      typeof chunk === 'string' ? widget.write(chunk) : undefined,
+    this.dataOff = deps.subscribeBytes(`terminal:data:${id}`, (chunk: unknown) =>
+      typeof chunk === 'string' || ArrayBuffer.isView(chunk) ? widget.write(chunk as string | Uint8Array) : undefined,
     );
     widget.onInput((text) => {
       if (this.terminalId) this.input.input(text);

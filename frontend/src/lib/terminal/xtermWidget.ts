@@ -55,7 +55,7 @@ export class XtermWidget implements TerminalWidget {
     this.term.loadAddon(this.fitAddon);
     this.term.loadAddon(this.links);
     this.term.open(container);
-    this.feed = new OutputFeed((text, done) => this.term.write(text, done));
+    this.feed = new OutputFeed((output, done) => this.term.write(output, done));
     this.blink = new BlinkPause({
       get: () => this.term.options.cursorBlink === true,
       set: (on) => (this.term.options.cursorBlink = on),
@@ -85,8 +85,8 @@ export class XtermWidget implements TerminalWidget {
       // Not laid out yet (a hidden tab): the next resize fits it.
     }
   }
-  write(text: string): Promise<void> {
-    return this.feed.push(text);
+  write(output: string | Uint8Array): Promise<void> {
+    return this.feed.push(output);
   }
   onInput(fn: (text: string) => void) {
     this.term.onData(fn);
