@@ -151,8 +151,11 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   const bool binaryEvents;
   beast::flat_buffer buffer;
   // On the strand: frames waiting, the one being written, whether one is.
+  // A page is among the sessions from before its handshake is answered, so
+  // that it misses no event; its frames wait until the handshake is done.
   std::deque<OutFrame> outbox;
   std::string current;
+  bool accepted = false;
   bool writing = false;
   bool closed = false;
 
@@ -176,6 +179,8 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
     ws.auto_fragment(false);
     ws.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->drop();
+      self->accepted = true;
+      if (!self->writing) self->writeNext();
       self->read();
     });
   }
@@ -217,7 +222,7 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
     asio::post(ws.get_executor(), [self = shared_from_this(), f = std::move(frame)]() mutable {
       if (self->closed) return;
       self->outbox.push_back(std::move(f));
-      if (!self->writing) self->writeNext();
+      if (self->accepted && !self->writing) self->writeNext();
     });
   }
 

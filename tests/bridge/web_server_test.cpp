@@ -447,6 +447,31 @@ TEST_F(WebServerTest, OutputWaitingForAPageGoesOnWhenThePageLeavesOrTheServerSto
   }
 }
 
+// Pages that connect while output streams: what is emitted during their
+// handshake reaches them after it, as whole, unmasked frames.
+TEST_F(WebServerTest, PagesConnectingDuringAFloodGetWholeFrames) {
+  std::atomic<bool> stop{false};
+  std::thread emitter([&] {
+    const std::string piece(512, 'x');
+    while (!stop) events.emit("terminal:data:t1", json::array({piece}));
+  });
+  for (int i = 0; i < 40; i++) {
+    for (const char* form : {"&batch=1", "&batch=1&binary=1"}) {
+      websocket::stream<tcp::socket> ws(ioc);
+      open(ws, form);
+      for (int n = 0; n < 3; n++) {
+        beast::flat_buffer buf;
+        beast::error_code ec;
+        ws.read(buf, ec);
+        ASSERT_FALSE(ec) << "connection " << i << " " << form << ": " << ec.message();
+      }
+      ws.next_layer().close();
+    }
+  }
+  stop = true;
+  emitter.join();
+}
+
 TEST_F(WebServerTest, PlainPagesAndBadAcknowledgementsHoldNothingBack) {
   websocket::stream<tcp::socket> plain(ioc), bin(ioc);
   open(plain, "&batch=1");
