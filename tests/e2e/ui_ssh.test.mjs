@@ -163,6 +163,9 @@ describe('KelvorSSH against the test SSH server', { timeout: 240_000, skip: need
     // A command and its output, from the remote shell of the test user.
     await run(view, 'echo "$(whoami)-$((6*7))"');
     await waitForLine(page, view, new RegExp(`^${sshd.user}-42$`));
+    // Output beyond ASCII shows as its characters (typed as octal escapes, so only the output has them).
+    await run(view, "printf 'utf8: caf\\303\\251 \\342\\202\\254 \\342\\234\\223\\n'");
+    await waitForLine(page, view, /^utf8: café € ✓$/);
 
     // The remote side sees the terminal's size, and the new one after the window shrinks.
     const sizeOf = async () => ({ cols: Number(await view.getAttribute('data-cols')), rows: Number(await view.getAttribute('data-rows')) });
