@@ -234,12 +234,13 @@ describe('WebSocketTransport acknowledging output', () => {
   const output = (chars: number) => records([t1, 'x'.repeat(chars)]);
   const acks = (socket: FakeSocket) => socket.sent.map((s) => JSON.parse(s)).filter((f) => 'ack' in f);
 
-  function ackSetup(work: (event: string) => Promise<void> | void = () => {}) {
+  function ackSetup(work: (event: string) => Promise<void> | void = () => {}, hiddenAheadLimit?: number) {
     const transport = new WebSocketTransport({
       url: 'ws://127.0.0.1:9/bridge?token=t',
       onEvent: (event) => work(event),
       createSocket: FakeSocket.factory,
       backoff: { initialMs: 100, maxMs: 1000 },
+      hiddenAheadLimit,
     });
     const socket = FakeSocket.latest();
     socket.open();
@@ -286,6 +287,29 @@ describe('WebSocketTransport acknowledging output', () => {
     const second = output(ACK_STEP / 2);
     socket.receive(second);
     expect(acks(socket)).toEqual([{ ack: first.byteLength + second.byteLength }]);
+    transport.close();
+  });
+
+  it('a hidden page acknowledges ahead of its widgets only up to its limit, then as they take output in', async () => {
+    vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+    const finishers: (() => void)[] = [];
+    const { transport, socket } = ackSetup(() => new Promise<void>((resolve) => finishers.push(resolve)), 2 * ACK_STEP);
+    const message = output(ACK_STEP);
+    const size = message.byteLength;
+    for (let i = 0; i < 4; i++) socket.receive(output(ACK_STEP));
+    // Two messages fill the limit: acknowledged at once. The other two wait for their widget.
+    expect(acks(socket)).toEqual([{ ack: size }, { ack: size }]);
+    finishers[2]();
+    await vi.waitFor(() => expect(acks(socket)).toHaveLength(3));
+    // Once the widget has taken in what was acknowledged ahead, there is room again.
+    finishers[0]();
+    finishers[1]();
+    await new Promise((r) => setTimeout(r)); // the settled work is counted off
+    socket.receive(output(ACK_STEP));
+    await vi.waitFor(() => expect(acks(socket)).toHaveLength(4));
+    finishers[3]();
+    await vi.waitFor(() => expect(acks(socket)).toHaveLength(5));
+    expect(acks(socket).every((a) => a.ack === size)).toBe(true);
     transport.close();
   });
 

@@ -53,6 +53,8 @@ export interface WebSocketTransportOptions {
   onStateChange?: (state: ConnectionState) => void;
   createSocket?: SocketFactory;
   backoff?: Backoff;
+  /** HIDDEN_AHEAD_LIMIT unless given. */
+  hiddenAheadLimit?: number;
 }
 
 /**
@@ -60,6 +62,14 @@ export interface WebSocketTransportOptions {
  * the back end's window (16 MiB), and none at all while a terminal merely echoes.
  */
 export const ACK_STEP = 256 * 1024;
+
+/**
+ * A page the user does not see acknowledges output before its widgets have
+ * taken it in (see pageHidden), up to this many bytes still waiting for them;
+ * beyond it, it waits for its widgets like a visible page, so that its own
+ * memory stays bounded when a terminal floods a background tab.
+ */
+export const HIDDEN_AHEAD_LIMIT = 64 * 1024 * 1024;
 
 interface PendingCall {
   method: string;
@@ -82,6 +92,7 @@ export class WebSocketTransport implements Transport {
   private readonly onStateChange: (state: ConnectionState) => void;
   private readonly createSocket: SocketFactory;
   private readonly backoff: Backoff;
+  private readonly hiddenAheadLimit: number;
 
   private socket: SocketLike | null = null;
   private nextId = 1;
@@ -90,8 +101,11 @@ export class WebSocketTransport implements Transport {
   private attempt = 0;
   // Bytes of binary messages taken in since the last acknowledgement.
   private takenBytes = 0;
-  // Binary messages whose events are still being taken in, by their size.
+  // Binary messages whose events are still being taken in, by their size,
+  // and not acknowledged yet.
   private readonly inWork = new Set<{ bytes: number }>();
+  // Bytes acknowledged ahead of being taken in (a hidden page), still waiting.
+  private aheadBytes = 0;
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
   private currentState: ConnectionState = 'connecting';
@@ -102,6 +116,7 @@ export class WebSocketTransport implements Transport {
     this.onStateChange = options.onStateChange ?? (() => {});
     this.createSocket = options.createSocket ?? ((url) => new WebSocket(url) as unknown as SocketLike);
     this.backoff = options.backoff ?? DEFAULT_BACKOFF;
+    this.hiddenAheadLimit = options.hiddenAheadLimit ?? HIDDEN_AHEAD_LIMIT;
     if (typeof document !== 'undefined') document.addEventListener('visibilitychange', this.onVisibility);
     this.connect();
   }
@@ -216,14 +231,16 @@ export class WebSocketTransport implements Transport {
       }
       if (error) console.warn(`bridge: ${error}`);
       const socket = this.socket;
-      if (!work || pageHidden()) {
+      if (!work) {
         this.taken(socket, bytes);
         return;
       }
       const entry = { bytes };
       this.inWork.add(entry);
+      if (pageHidden()) this.takeAhead(socket, entry);
       void Promise.allSettled(work).then(() => {
         if (this.inWork.delete(entry)) this.taken(socket, bytes);
+        else this.aheadBytes -= bytes;
       });
       return;
     }
@@ -248,10 +265,16 @@ export class WebSocketTransport implements Transport {
   // The page went out of sight: what it is still taking in counts as taken (see pageHidden).
   private readonly onVisibility = () => {
     if (!pageHidden()) return;
-    const socket = this.socket;
-    for (const entry of this.inWork) this.taken(socket, entry.bytes);
-    this.inWork.clear();
+    for (const entry of this.inWork) this.takeAhead(this.socket, entry);
   };
+
+  // Acknowledges a message still in work now, within the hidden page's limit.
+  private takeAhead(socket: SocketLike | null, entry: { bytes: number }): void {
+    if (this.aheadBytes >= this.hiddenAheadLimit) return;
+    this.inWork.delete(entry);
+    this.aheadBytes += entry.bytes;
+    this.taken(socket, entry.bytes);
+  }
 
   // A binary message's events have been taken in (a terminal widget parsed
   // its output): the back end holds terminal output back while too much of
@@ -315,7 +338,8 @@ export class WebSocketTransport implements Transport {
 /**
  * A page the user does not see (a browser tab in the background) gets its
  * timers slowed down, and its terminals with them: it acknowledges output as
- * it comes, so that it holds back nobody's terminal, another page's included.
+ * it comes (up to HIDDEN_AHEAD_LIMIT), so that it holds back nobody's
+ * terminal, another page's included.
  */
 function pageHidden(): boolean {
   return typeof document !== 'undefined' && document.visibilityState === 'hidden';
