@@ -313,6 +313,24 @@ describe('WebSocketTransport acknowledging output', () => {
     transport.close();
   });
 
+  it('a message from before a reconnect, taken in later, does not widen a hidden page\'s limit', async () => {
+    vi.useFakeTimers();
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('visible');
+    const finishers: (() => void)[] = [];
+    const { transport, socket } = ackSetup(() => new Promise<void>((resolve) => finishers.push(resolve)), 2 * ACK_STEP);
+    socket.receive(output(ACK_STEP));
+    socket.drop();
+    vi.advanceTimersByTime(100);
+    const next = FakeSocket.latest();
+    next.open();
+    finishers[0]();
+    await vi.runAllTimersAsync();
+    visibility.mockReturnValue('hidden');
+    for (let i = 0; i < 3; i++) next.receive(output(ACK_STEP));
+    expect(acks(next)).toHaveLength(2);
+    transport.close();
+  });
+
   it('does not acknowledge on a new connection what came on the old one', async () => {
     vi.useFakeTimers();
     let finish!: () => void;

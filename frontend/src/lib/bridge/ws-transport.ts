@@ -102,8 +102,8 @@ export class WebSocketTransport implements Transport {
   // Bytes of binary messages taken in since the last acknowledgement.
   private takenBytes = 0;
   // Binary messages whose events are still being taken in, by their size,
-  // and not acknowledged yet.
-  private readonly inWork = new Set<{ bytes: number }>();
+  // and not acknowledged yet (ahead: acknowledged before, see takeAhead).
+  private readonly inWork = new Set<{ bytes: number; ahead: boolean }>();
   // Bytes acknowledged ahead of being taken in (a hidden page), still waiting.
   private aheadBytes = 0;
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
@@ -235,12 +235,12 @@ export class WebSocketTransport implements Transport {
         this.taken(socket, bytes);
         return;
       }
-      const entry = { bytes };
+      const entry = { bytes, ahead: false };
       this.inWork.add(entry);
       if (pageHidden()) this.takeAhead(socket, entry);
       void Promise.allSettled(work).then(() => {
-        if (this.inWork.delete(entry)) this.taken(socket, bytes);
-        else this.aheadBytes -= bytes;
+        if (entry.ahead) this.aheadBytes -= bytes;
+        else if (this.inWork.delete(entry)) this.taken(socket, bytes);
       });
       return;
     }
@@ -269,9 +269,10 @@ export class WebSocketTransport implements Transport {
   };
 
   // Acknowledges a message still in work now, within the hidden page's limit.
-  private takeAhead(socket: SocketLike | null, entry: { bytes: number }): void {
+  private takeAhead(socket: SocketLike | null, entry: { bytes: number; ahead: boolean }): void {
     if (this.aheadBytes >= this.hiddenAheadLimit) return;
     this.inWork.delete(entry);
+    entry.ahead = true;
     this.aheadBytes += entry.bytes;
     this.taken(socket, entry.bytes);
   }
