@@ -356,8 +356,11 @@ TEST_F(WebServerTest, BinaryPageGetsStringEventsAsRecordsInOrderWithTheOthers) {
   EXPECT_EQ(records, 0u);
 }
 
+// The byte at `offset` of a Flood's output: printable, repeating every 251 bytes.
+char floodByte(std::size_t offset) { return static_cast<char>('!' + offset % 251 % 90); }
+
 // Terminal output from a thread of its own, as a terminal emits it: `total`
-// bytes in 64 KiB pieces, each piece's bytes telling its offset mod 251.
+// bytes in 64 KiB pieces of floodByte.
 struct Flood {
   static constexpr std::size_t kPiece = 64 * 1024;
   std::atomic<std::size_t> emitted{0};
@@ -367,7 +370,7 @@ struct Flood {
     thread = std::thread([this, &events, total] {
       for (std::size_t at = 0; at < total; at += kPiece) {
         std::string piece(kPiece, '\0');
-        for (std::size_t i = 0; i < kPiece; i++) piece[i] = static_cast<char>('!' + (at + i) % 251 % 90);
+        for (std::size_t i = 0; i < kPiece; i++) piece[i] = floodByte(at + i);
         events.emit("terminal:data:t1", json::array({piece}));
         emitted += kPiece;
       }
@@ -389,7 +392,7 @@ std::size_t readOutput(websocket::stream<tcp::socket>& ws, std::size_t have, std
     for (auto& [name, text] : readRecords(beast::buffers_to_string(buf.data()))) {
       EXPECT_EQ(name, "terminal:data:t1");
       for (std::size_t i = 0; i < text.size(); i++) {
-        if (text[i] != static_cast<char>('!' + (have + i) % 251 % 90)) {
+        if (text[i] != floodByte(have + i)) {
           ADD_FAILURE() << "output byte " << have + i << " is wrong";
           return have;
         }
