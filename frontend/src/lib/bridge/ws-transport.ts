@@ -262,7 +262,8 @@ export class WebSocketTransport implements Transport {
     }
   }
 
-  // The page went out of sight: what it is still taking in counts as taken (see pageHidden).
+  // The page went out of sight: what it is still taking in counts as taken,
+  // within the hidden page's limit (see pageHidden, takeAhead).
   private readonly onVisibility = () => {
     if (!pageHidden()) return;
     for (const entry of this.inWork) this.takeAhead(this.socket, entry);
