@@ -111,15 +111,19 @@ Result<std::vector<host::HostConfig>> parseExportFile(const std::string& text) {
   }
   if (version != kExportVersion) return Error{"unsupported export version " + std::to_string(version)};
 
-  // Every entry gets a fresh id; a repeated exported id maps to the last entry's.
+  // Every entry gets its own fresh id, so entries that share an exported id (or
+  // have none, as in a file written by hand) are all kept. Jump hosts are found
+  // through the exported ids; a repeated one names the last entry that has it.
   std::unordered_map<std::string, std::string> newIds;
   newIds.reserve(entries.size());
-  for (const auto& e : entries) newIds[e.exportedId] = newUUID();
+  for (auto& e : entries) {
+    e.cfg.id = newUUID();
+    newIds[e.exportedId] = e.cfg.id;
+  }
 
   std::vector<host::HostConfig> out;
   out.reserve(entries.size());
   for (auto& e : entries) {
-    e.cfg.id = newIds[e.exportedId];
     if (!e.jumpExportedId.empty()) {
       auto it = newIds.find(e.jumpExportedId);
       if (it != newIds.end()) e.cfg.jumpHostId = it->second;

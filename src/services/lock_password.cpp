@@ -37,6 +37,8 @@ std::optional<std::string> bcryptHash(const std::string& pw, const std::string& 
 Status setSecurePassword(settings::Service& settings, const std::string& pw) {
   if (pw.empty()) return settings.set(kSettingKey, "");
   if (pw.size() > kMaxLockPasswordBytes) return Error{"bcrypt: password length exceeds 72 bytes"};
+  // crypt() reads the password as a C string: a NUL inside would cut it short.
+  if (pw.find('\0') != std::string::npos) return Error{"bcrypt: password contains a NUL character"};
   auto salt = randomBytes(kSaltBytes);
   if (!salt.ok()) return wrapError("bcrypt", salt.error());
   char setting[CRYPT_GENSALT_OUTPUT_SIZE];
@@ -52,6 +54,7 @@ Status setSecurePassword(settings::Service& settings, const std::string& pw) {
 bool verifySecurePassword(settings::Service& settings, const std::string& pw) {
   std::string stored = settings.get(kSettingKey);
   if (stored.empty()) return true;
+  if (pw.find('\0') != std::string::npos) return false;  // never accepted by the set above
   auto hash = bcryptHash(pw, stored);
   if (!hash || hash->size() != stored.size()) return false;
   return CRYPTO_memcmp(hash->data(), stored.data(), stored.size()) == 0;

@@ -213,16 +213,21 @@ TEST(ParseExportFileTest, LinksJumpHostsWhateverTheOrder) {
   EXPECT_EQ(ids.size(), 5u);
 }
 
-TEST(ParseExportFileTest, RepeatedExportedIdMapsToTheLaterEntry) {
+// Entries that share an exported id, or have none, each stay a host of their
+// own; a repeated exported id names the later entry as jump host.
+TEST(ParseExportFileTest, SharedOrMissingExportedIdsKeepEveryEntry) {
   auto parsed = parseExportFile(R"({"version":1,"hosts":[
     {"exported_id":"x","name":"first"},{"exported_id":"x","name":"second"},
-    {"exported_id":"y","name":"user","jump_host_exported_id":"x"}]})");
+    {"exported_id":"y","name":"user","jump_host_exported_id":"x"},
+    {"name":"no id 1"},{"name":"no id 2"}]})");
   ASSERT_TRUE(parsed.ok()) << parsed.error();
   const auto& hs = parsed.value();
-  ASSERT_EQ(hs.size(), 3u);
+  ASSERT_EQ(hs.size(), 5u);
   EXPECT_EQ(hs[0].name, "first");
-  EXPECT_EQ(hs[0].id, hs[1].id);
   EXPECT_EQ(hs[2].jumpHostId, hs[1].id);
+  std::unordered_set<std::string> ids;
+  for (const auto& h : hs) ids.insert(h.id);
+  EXPECT_EQ(ids.size(), 5u);
 }
 
 TEST(ParseExportFileTest, MissingKeysAreEmptyAndPortStaysZero) {

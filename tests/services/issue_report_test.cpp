@@ -148,6 +148,25 @@ TEST(ReportIssueTest, SuccessIsAnyStatusBelow400) {
   }
 }
 
+// A redirect is followed to the final answer; 307 and 308 send the report again
+// to the new address, so its verdict is what counts.
+TEST(ReportIssueTest, RedirectsAreFollowedToTheFinalAnswer) {
+  for (int status : {307, 308}) {
+    TestHttpServer target([](const RecordedRequest&) { return CannedReply{422, "rejected"}; });
+    TestHttpServer moved([&](const RecordedRequest&) {
+      return CannedReply{status, "", target.baseUrl() + "/new/issues"};
+    });
+    Status s = reportIssue(minimal(), "v1.0.4", moved.baseUrl(), closedBase());
+    ASSERT_FALSE(s.ok()) << status;
+    EXPECT_EQ(s.error(), "issue report: server returned 422: rejected");
+    auto reqs = target.requests();
+    ASSERT_EQ(reqs.size(), 1u) << status;
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_EQ(reqs[0].target, "/new/issues");
+    EXPECT_EQ(reqs[0].body, moved.requests().at(0).body);
+  }
+}
+
 TEST(ReportIssueTest, UnreachableServiceIsRequestFailed) {
   Status s = reportIssue(minimal(), "v1.0.4", closedBase(), closedBase());
   ASSERT_FALSE(s.ok());

@@ -54,6 +54,20 @@ TEST_F(LockPasswordTest, TooLongIsRefusedAndOldPasswordStays) {
   EXPECT_TRUE(verifySecurePassword(settings(), "old"));
 }
 
+// A NUL would cut the password short for crypt(): "a\0b" would be stored as "a".
+TEST_F(LockPasswordTest, PasswordWithNulIsRefusedAndNeverMatches) {
+  const std::string withNul("a\0b", 3);
+  Status s = setSecurePassword(settings(), withNul);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error(), "bcrypt: password contains a NUL character");
+  EXPECT_EQ(settings().get("secure_password"), "");
+
+  ASSERT_TRUE(setSecurePassword(settings(), "a").ok());
+  EXPECT_TRUE(verifySecurePassword(settings(), "a"));
+  EXPECT_FALSE(verifySecurePassword(settings(), withNul));
+  EXPECT_FALSE(verifySecurePassword(settings(), std::string("a\0", 2)));
+}
+
 TEST_F(LockPasswordTest, EmptyPasswordClears) {
   ASSERT_TRUE(setSecurePassword(settings(), "old").ok());
   ASSERT_FALSE(verifySecurePassword(settings(), "other"));

@@ -27,6 +27,7 @@ struct RecordedRequest {
 struct CannedReply {
   int status = 200;
   std::string body;
+  std::string location;  // sent as the Location header when not empty
 };
 
 class TestHttpServer {
@@ -97,6 +98,7 @@ class TestHttpServer {
       }
       http::response<http::string_body> res{static_cast<http::status>(reply.status), 11};
       res.set(http::field::content_type, "application/json");
+      if (!reply.location.empty()) res.set(http::field::location, reply.location);
       res.body() = reply.body;
       res.keep_alive(false);
       res.prepare_payload();
