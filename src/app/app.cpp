@@ -10,7 +10,10 @@
 namespace kelvor::app {
 
 ServiceConfig defaultServiceConfig() {
-  return ServiceConfig{build::kVersion, build::kServiceBase, build::kTestServiceBase,
+  // A build without a version is a development build.
+  std::string version = build::kVersion;
+  if (version.empty()) version = "dev";
+  return ServiceConfig{std::move(version), build::kServiceBase, build::kTestServiceBase,
                        static_cast<uint16_t>(build::kIntegrationPort)};
 }
 
