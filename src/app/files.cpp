@@ -31,7 +31,13 @@ Result<std::shared_ptr<sftp::SFTPSession>> App::ensureSFTP(const std::string& ho
   // the open against closeSession.
   std::lock_guard<std::mutex> lock(s->sftpMu);
   if (s->closed) return Error{"not connected to host " + hostId};
-  if (s->sftp) return s->sftp;
+  if (s->sftp && !s->sftp->client().closed()) return s->sftp;
+  if (s->sftp) {
+    // The server ended the subsystem (sftp-server exits on some bad requests):
+    // later calls get a fresh one instead of the dead session's error.
+    s->sftp->Close();
+    s->sftp.reset();
+  }
   std::shared_ptr<ssh::Connection> client = s->client;
   auto opened = sftp::NewSFTPSession([client](std::shared_ptr<sftp::Client> c) -> Result<std::shared_ptr<sftp::ByteChannel>> {
     std::weak_ptr<sftp::Client> weak = c;
@@ -72,7 +78,7 @@ void App::bindFiles(bridge::Bridge& b) {
   };
 
   b.bind("SFTPListDir", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto path = a.string(1);
+           auto path = a.path(1);
            if (!path) return std::move(path).takeError();
            auto list = s.ListDir(path.value());
            if (!list) return std::move(list).takeError();
@@ -81,56 +87,56 @@ void App::bindFiles(bridge::Bridge& b) {
            return out;
          }));
   b.bind("SFTPReadFile", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto path = a.string(1);
+           auto path = a.path(1);
            if (!path) return std::move(path).takeError();
            auto text = s.ReadFile(path.value());
            if (!text) return std::move(text).takeError();
            return json(text.value());
          }));
   b.bind("SFTPWriteFile", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto path = a.string(1);
+           auto path = a.path(1);
            if (!path) return std::move(path).takeError();
            auto content = a.string(2);
            if (!content) return std::move(content).takeError();
            return noResult(s.WriteFile(path.value(), content.value()));
          }));
   b.bind("SFTPMkDir", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto path = a.string(1);
+           auto path = a.path(1);
            if (!path) return std::move(path).takeError();
            return noResult(s.MkDir(path.value()));
          }));
   b.bind("SFTPDelete", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto path = a.string(1);
+           auto path = a.path(1);
            if (!path) return std::move(path).takeError();
            return noResult(s.Delete(path.value()));
          }));
   b.bind("SFTPRename", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto from = a.string(1);
+           auto from = a.path(1);
            if (!from) return std::move(from).takeError();
-           auto to = a.string(2);
+           auto to = a.path(2);
            if (!to) return std::move(to).takeError();
            return noResult(s.Rename(from.value(), to.value()));
          }));
   b.bind("SFTPUpload", remote([progress](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto local = a.string(1);
+           auto local = a.path(1);
            if (!local) return std::move(local).takeError();
-           auto remotePath = a.string(2);
+           auto remotePath = a.path(2);
            if (!remotePath) return std::move(remotePath).takeError();
            auto id = a.string(3);
            if (!id) return std::move(id).takeError();
            return noResult(s.Upload(local.value(), remotePath.value(), progress(id.value())));
          }));
   b.bind("SFTPDownload", remote([progress](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto remotePath = a.string(1);
+           auto remotePath = a.path(1);
            if (!remotePath) return std::move(remotePath).takeError();
-           auto local = a.string(2);
+           auto local = a.path(2);
            if (!local) return std::move(local).takeError();
            auto id = a.string(3);
            if (!id) return std::move(id).takeError();
            return noResult(s.Download(remotePath.value(), local.value(), progress(id.value())));
          }));
   b.bind("SFTPChmod", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto path = a.string(1);
+           auto path = a.path(1);
            if (!path) return std::move(path).takeError();
            auto mode = a.integer(2);
            if (!mode) return std::move(mode).takeError();
@@ -144,7 +150,7 @@ void App::bindFiles(bridge::Bridge& b) {
   b.bind("SFTPChown", [this](const Args& a) -> Result<json> {
     auto host = a.string(0);
     if (!host) return std::move(host).takeError();
-    auto path = a.string(1);
+    auto path = a.path(1);
     if (!path) return std::move(path).takeError();
     auto uid = a.integer(2);
     if (!uid) return std::move(uid).takeError();

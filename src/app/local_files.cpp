@@ -61,7 +61,7 @@ Result<std::vector<sftp::FileEntry>> App::localListDir(const std::string& path) 
 void App::bindLocalFiles(bridge::Bridge& b) {
   b.bind("LocalGetHome", [](const Args&) -> Result<json> { return json(userHomeDir()); });
   b.bind("LocalListDir", [this](const Args& a) -> Result<json> {
-    auto path = a.string(0);
+    auto path = a.path(0);
     if (!path) return std::move(path).takeError();
     auto list = localListDir(path.value());
     if (!list) return std::move(list).takeError();

@@ -55,11 +55,13 @@ std::vector<std::shared_ptr<Session>> App::activeSessions() {
 }
 
 void App::closeSession(Session& s) {
+  // The connection goes first: an SFTP open waiting on it under sftpMu then
+  // fails at once instead of holding this close up.
+  if (s.client) s.client->close();
   {
     std::lock_guard<std::mutex> lock(s.sftpMu);
     s.closed = true;
   }
-  if (s.client) s.client->close();
   {
     std::lock_guard<std::mutex> lock(s.termMu);
     for (auto& [id, t] : s.terminals) t->close();
@@ -121,11 +123,16 @@ Status App::connect(const std::string& hostId) {
 }
 
 void App::disconnect(const std::string& hostId) {
-  std::unique_lock lock(sessionsMu_);
-  auto it = sessions_.find(hostId);
-  if (it == sessions_.end()) return;
-  closeSession(*it->second);
-  sessions_.erase(it);
+  std::shared_ptr<Session> s;
+  {
+    std::unique_lock lock(sessionsMu_);
+    auto it = sessions_.find(hostId);
+    if (it == sessions_.end()) return;
+    s = std::move(it->second);
+    sessions_.erase(it);
+  }
+  // Closed outside the registry's lock, so other hosts' calls never wait on it.
+  closeSession(*s);
 }
 
 bool App::isConnected(const std::string& hostId) { return findSession(hostId) != nullptr; }

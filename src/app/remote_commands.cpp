@@ -28,6 +28,11 @@ Result<std::string> App::tmuxAttach(const std::string& hostId, const std::string
 
 namespace {
 
+// A path for an archive tool: one typed as "-x" would be read as an option.
+std::string archivePath(const std::string& path) {
+  return ssh::shellQuote(!path.empty() && path[0] == '-' ? "./" + path : path);
+}
+
 // A bound method that runs one command built from string arguments 1..n and
 // answers nothing: the output of a successful command is dropped.
 using Builder = std::function<Result<std::string>(const Args&)>;
@@ -49,23 +54,22 @@ void App::bindRemoteCommands(bridge::Bridge& b) {
   auto strings = [](const Args& a, size_t from, size_t n) -> Result<std::vector<std::string>> {
     std::vector<std::string> out;
     for (size_t i = from; i < from + n; i++) {
-      auto s = a.string(i);
+      auto s = a.path(i);
       if (!s) return std::move(s).takeError();
       out.push_back(s.value());
     }
     return out;
   };
-  using ssh::shellQuote;
 
   b.bind("SFTPZip", runOnly([strings](const Args& a) -> Result<std::string> {
            auto v = strings(a, 1, 2);
            if (!v) return std::move(v).takeError();
-           return "zip -r " + shellQuote(v.value()[1]) + " " + shellQuote(v.value()[0]);
+           return "zip -r " + archivePath(v.value()[1]) + " " + archivePath(v.value()[0]);
          }));
   b.bind("SFTPGzip", runOnly([strings](const Args& a) -> Result<std::string> {
            auto v = strings(a, 1, 1);
            if (!v) return std::move(v).takeError();
-           return "gzip " + shellQuote(v.value()[0]);
+           return "gzip " + archivePath(v.value()[0]);
          }));
   b.bind("SFTPUnzip", runOnly([strings](const Args& a) -> Result<std::string> {
            auto v = strings(a, 1, 2);
@@ -73,15 +77,15 @@ void App::bindRemoteCommands(bridge::Bridge& b) {
            auto overwrite = a.boolean(3);
            if (!overwrite) return std::move(overwrite).takeError();
            std::string dest = v.value()[1].empty() ? ssh::remoteDirOf(v.value()[0]) : v.value()[1];
-           return std::string("unzip ") + (overwrite.value() ? "-o" : "-n") + " " + shellQuote(v.value()[0]) +
-                  " -d " + shellQuote(dest);
+           return std::string("unzip ") + (overwrite.value() ? "-o" : "-n") + " " + archivePath(v.value()[0]) +
+                  " -d " + archivePath(dest);
          }));
   b.bind("SFTPGunzip", runOnly([strings](const Args& a) -> Result<std::string> {
            auto v = strings(a, 1, 1);
            if (!v) return std::move(v).takeError();
            auto keep = a.boolean(2);
            if (!keep) return std::move(keep).takeError();
-           return std::string("gunzip ") + (keep.value() ? "-k " : "") + shellQuote(v.value()[0]);
+           return std::string("gunzip ") + (keep.value() ? "-k " : "") + archivePath(v.value()[0]);
          }));
   b.bind("SFTPUntar", runOnly([strings](const Args& a) -> Result<std::string> {
            auto v = strings(a, 1, 2);
@@ -89,7 +93,7 @@ void App::bindRemoteCommands(bridge::Bridge& b) {
            auto overwrite = a.boolean(3);
            if (!overwrite) return std::move(overwrite).takeError();
            std::string dest = v.value()[1].empty() ? ssh::remoteDirOf(v.value()[0]) : v.value()[1];
-           return "tar -xzf " + shellQuote(v.value()[0]) + " -C " + shellQuote(dest) +
+           return "tar -xzf " + archivePath(v.value()[0]) + " -C " + archivePath(dest) +
                   (overwrite.value() ? "" : " --keep-old-files");
          }));
 
@@ -143,7 +147,7 @@ void App::bindRemoteCommands(bridge::Bridge& b) {
   b.bind("TmuxAttachSession", [this](const Args& a) -> Result<json> {
     auto host = a.string(0);
     if (!host) return std::move(host).takeError();
-    auto name = a.string(1);
+    auto name = a.path(1);
     if (!name) return std::move(name).takeError();
     auto cols = a.integer(2);
     if (!cols) return std::move(cols).takeError();

@@ -22,6 +22,12 @@ Result<std::string> Args::string(size_t i) const {
   return v.value()->get<std::string>();
 }
 
+Result<std::string> Args::path(size_t i) const {
+  auto s = string(i);
+  if (s && s.value().find('\0') != std::string::npos) return argError(i, "contains a NUL character");
+  return s;
+}
+
 Result<int64_t> Args::integer(size_t i) const {
   auto v = at(i, "integer");
   if (!v) return std::move(v).takeError();

@@ -22,6 +22,9 @@ class Args {
   Args(std::string method, const nlohmann::json& args) : method_(std::move(method)), args_(args) {}
 
   Result<std::string> string(size_t i) const;
+  // A string that names a file or goes into a command line: a NUL inside is
+  // refused, since the file system and the shell would end the text there.
+  Result<std::string> path(size_t i) const;
   Result<int64_t> integer(size_t i) const;
   Result<bool> boolean(size_t i) const;
   // A list of strings; null reads as an empty list.

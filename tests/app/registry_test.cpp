@@ -355,6 +355,49 @@ TEST_F(RemoteCommandsTest, FilesThroughOneSftpSession) {
   EXPECT_EQ(call("SFTPListDir", {local0, "/"}).error(), "the local connection has no SSH session");
 }
 
+// Paths go to the server's SFTP subsystem and to shell commands; a NUL would
+// end them early there (and ends OpenSSH's SFTP server), so it is refused here.
+TEST_F(RemoteCommandsTest, PathsWithANulAreRefusedBeforeReachingTheServer) {
+  const std::string nul("/tmp/x\0.bak", 11);
+  for (const auto& [method, args] : std::vector<std::pair<std::string, bridge::json>>{
+           {"SFTPDelete", {hostId, nul}},
+           {"SFTPListDir", {hostId, nul}},
+           {"SFTPRename", {hostId, "/tmp/a", nul}},
+           {"SFTPGzip", {hostId, nul}},
+           {"TmuxNewSession", {hostId, nul}},
+           {"LocalListDir", {nul}}}) {
+    auto r = call(method, args);
+    ASSERT_FALSE(r.ok()) << method;
+    EXPECT_NE(r.error().find(": contains a NUL character"), std::string::npos) << r.error();
+  }
+  EXPECT_TRUE(call("SFTPListDir", {hostId, "/tmp"}).ok());
+}
+
+// An archive path typed as "-T" is a file name, not an option of the tool.
+TEST_F(RemoteCommandsTest, ArchivePathsStartingWithADashAreFiles) {
+  const std::string dir = "/tmp/kelvor-dash";
+  ASSERT_TRUE(app->sftpRunCmd(hostId, "rm -rf " + dir + " && mkdir -p " + dir + " && echo x > " + dir + "/f").ok());
+  // zip runs in the login folder; the relative name lands there.
+  ASSERT_TRUE(call("SFTPZip", {hostId, dir + "/f", "-kelvor-dash.zip"}).ok());
+  EXPECT_TRUE(app->sftpRunCmd(hostId, "test -f ./-kelvor-dash.zip && rm -f ./-kelvor-dash.zip").ok());
+  (void)app->sftpRunCmd(hostId, "rm -rf " + dir);
+}
+
+// When the server's SFTP subsystem ends (sftp-server exits on some bad
+// requests), the next calls get a fresh subsystem instead of the dead one's error.
+TEST_F(RemoteCommandsTest, ADeadSftpSubsystemIsOpenedAgain) {
+  ASSERT_TRUE(call("SFTPListDir", {hostId, "/tmp"}).ok());
+  // The subsystem runs in a sibling of this command's shell under the same
+  // sshd session process; nothing else runs there in this test.
+  auto kill = app->sftpRunCmd(hostId, "for p in $(pgrep -P $PPID); do [ \"$p\" = $$ ] || kill -9 \"$p\"; done");
+  ASSERT_TRUE(kill.ok()) << kill.error();
+  int failures = 0;
+  Result<bridge::json> r = Error{"not tried"};
+  for (int i = 0; i < 3 && !(r = call("SFTPListDir", {hostId, "/tmp"})).ok(); i++) failures++;
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_LE(failures, 1);
+}
+
 TEST_F(RemoteCommandsTest, ForwardsShareTheCounterAndEndWithTheConnection) {
   auto term = app->openTerminal(hostId, 80, 24);
   ASSERT_TRUE(term.ok());
