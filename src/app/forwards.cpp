@@ -19,13 +19,11 @@ Result<std::string> App::startForward(const std::string& hostId, const host::For
   auto errText = [](const auto& r) { return r ? std::string("<nil>") : r.error(); };
   if (cfg.direction == "local") {
     logLine("app", "StartForward: calling StartLocalForwardPort");
-    fwd = forward::Forward::startLocal(*s->client, localHost, static_cast<int>(cfg.localPort), cfg.remoteHost,
-                                       static_cast<int>(cfg.remotePort));
+    fwd = forward::Forward::startLocal(*s->client, localHost, cfg.localPort, cfg.remoteHost, cfg.remotePort);
     logLine("app", "StartForward: StartLocalForwardPort returned err=" + errText(fwd));
   } else if (cfg.direction == "remote") {
     logLine("app", "StartForward: calling StartRemoteForward");
-    fwd = forward::Forward::startRemote(*s->client, static_cast<int>(cfg.remotePort), localHost,
-                                        static_cast<int>(cfg.localPort));
+    fwd = forward::Forward::startRemote(*s->client, cfg.remotePort, localHost, cfg.localPort);
     logLine("app", "StartForward: StartRemoteForward returned err=" + errText(fwd));
   } else {
     return Error{"unknown forward direction: " + cfg.direction};

@@ -116,7 +116,7 @@ std::string sysText(int err) {
   return t;
 }
 
-std::string joinHostPort(const std::string& host, int port) { return host + ":" + std::to_string(port); }
+std::string joinHostPort(const std::string& host, int64_t port) { return host + ":" + std::to_string(port); }
 
 // Splits "host:port" the way addresses are read everywhere: an IPv6 host
 // needs brackets, so a bare IPv6 literal has too many colons.
@@ -975,7 +975,7 @@ Forward::~Forward() {
 }
 
 Result<std::unique_ptr<Forward>> Forward::startLocal(ssh::Connection& conn, const std::string& localHost,
-                                                     int localPort, const std::string& remoteHost, int remotePort) {
+                                                     int64_t localPort, const std::string& remoteHost, int64_t remotePort) {
   const std::string bindAddr = joinHostPort(localHost, localPort);
   auto mb = Mailbox::create();
   if (!mb) return wrapError("local forward: bind " + bindAddr, mb.error());
@@ -995,9 +995,10 @@ Result<std::unique_ptr<Forward>> Forward::startLocal(ssh::Connection& conn, cons
   return std::unique_ptr<Forward>(new Forward(std::move(impl)));
 }
 
-Result<std::unique_ptr<Forward>> Forward::startRemote(ssh::Connection& conn, int remotePort,
-                                                      const std::string& localHost, int localPort) {
+Result<std::unique_ptr<Forward>> Forward::startRemote(ssh::Connection& conn, int64_t remotePort,
+                                                      const std::string& localHost, int64_t localPort) {
   const std::string port = std::to_string(remotePort);
+  if (remotePort < 0 || remotePort > 65535) return Error{"remote forward: invalid port " + port};
   auto mb = Mailbox::create();
   if (!mb) return wrapError("remote forward", mb.error());
   std::shared_ptr<Mailbox> box = std::move(mb).value();
@@ -1025,7 +1026,7 @@ Result<std::unique_ptr<Forward>> Forward::startRemote(ssh::Connection& conn, int
   };
   auto slot = std::make_shared<Slot>();
   std::thread listen([&conn, slot, remotePort, acceptor = std::move(acceptor)]() mutable {
-    auto r = conn.listenForward(kRemoteListenHost, remotePort, std::move(acceptor));
+    auto r = conn.listenForward(kRemoteListenHost, static_cast<int>(remotePort), std::move(acceptor));
     std::lock_guard<std::mutex> lock(slot->mu);
     slot->result = std::move(r);
     slot->cv.notify_all();

@@ -33,15 +33,15 @@ class Forward {
   // Error: "local forward: bind <host>:<port>: <cause>". Blocking only for
   // the bind. `conn` must outlive the returned object.
   static Result<std::unique_ptr<Forward>> startLocal(ssh::Connection& conn, const std::string& localHost,
-                                                     int localPort, const std::string& remoteHost, int remotePort);
+                                                     int64_t localPort, const std::string& remoteHost, int64_t remotePort);
   // Asks the server to listen on 0.0.0.0:remotePort (0: the server picks) and
   // carries every connection it receives to localHost:localPort. Blocking
   // until the server answers, at most kRemoteBindTimeoutSeconds (plus the
   // moment the connection needs to give up the request). Errors: "remote
   // forward: server rejected port <port>: <cause>", "remote forward: timed out
   // binding port <port> on server". `conn` must outlive the returned object.
-  static Result<std::unique_ptr<Forward>> startRemote(ssh::Connection& conn, int remotePort,
-                                                      const std::string& localHost, int localPort);
+  static Result<std::unique_ptr<Forward>> startRemote(ssh::Connection& conn, int64_t remotePort,
+                                                      const std::string& localHost, int64_t localPort);
 
   // Stops the forward and joins every thread; may wait for a channel that is
   // still opening (prompt once the connection is closed, else at most the

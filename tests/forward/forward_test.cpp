@@ -488,6 +488,18 @@ TEST_F(ForwardTest, BindErrorForABareIpv6Literal) {
   EXPECT_EQ(fwd.error(), "local forward: bind ::1:8022: address ::1:8022: too many colons in address");
 }
 
+// Ports come from stored 64-bit numbers: one beyond 16 bits must fail, never
+// wrap around to another port (4294967297 would otherwise become port 1).
+TEST_F(ForwardTest, PortsOutOfRangeAreRefusedNotWrapped) {
+  const int64_t wraps = 4294967297LL;
+  auto lf = Forward::startLocal(*conn_, "127.0.0.1", wraps, "127.0.0.1", 22);
+  ASSERT_FALSE(lf.ok());
+  EXPECT_EQ(lf.error(), "local forward: bind 127.0.0.1:4294967297: address 127.0.0.1:4294967297: invalid port");
+  auto rf = Forward::startRemote(*conn_, wraps, "127.0.0.1", 22);
+  ASSERT_FALSE(rf.ok());
+  EXPECT_EQ(rf.error(), "remote forward: invalid port 4294967297");
+}
+
 TEST_F(ForwardTest, RemoteForwardOnAPrivilegedPortIsRejectedByTheServer) {
   // The server refuses ports below 1024 to a user other than root.
   auto fwd = remote(freePort(), 1);
