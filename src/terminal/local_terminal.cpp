@@ -6,10 +6,13 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,6 +22,43 @@
 extern char** environ;
 
 namespace kelvor::terminal {
+namespace {
+
+constexpr const char* kStartFailed = "failed to start local terminal";
+// In the child, the pipe that reports a failed exec lives here.
+constexpr int kExecErrFd = 3;
+
+// The system's text for an error number, in lower case as messages use it.
+std::string lowerErrorText(int err) {
+  std::string t = systemErrorText(err);
+  if (!t.empty()) t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+  return t;
+}
+
+// One past the highest descriptor number the child closes one by one when
+// close_range is not available.
+int descriptorLimit() {
+  long limit = ::sysconf(_SC_OPEN_MAX);
+  if (limit < 1024) limit = 1024;
+  if (limit > (1L << 20)) limit = 1L << 20;
+  return static_cast<int>(limit);
+}
+
+void closeQuietly(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+// A descriptor that becomes readable when the process ends (Linux 5.3),
+// close-on-exec; -1 if the kernel has none. Called directly: the C library's
+// header for it cannot be used from C++ here.
+int openPidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+void reapBlocking(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
 
 Result<std::unique_ptr<LocalTerminal>> LocalTerminal::start(int cols, int rows, OnData onData) {
   const char* sh = std::getenv("SHELL");
@@ -35,9 +75,33 @@ Result<std::unique_ptr<LocalTerminal>> LocalTerminal::start(int cols, int rows, 
   envp.push_back(nullptr);
   std::string dashL = "-l";
   char* argv[] = {shell.data(), dashL.data(), nullptr};
+  const int fdLimit = descriptorLimit();
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
 
   int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake < 0) return wrapError("failed to start local terminal", systemErrorText(errno));
+  if (wake < 0) return wrapError(kStartFailed, systemErrorText(errno));
+  // The child writes its errno here if the exec fails; a successful exec
+  // closes it, so the parent reads end of file.
+  int execErr[2];
+  if (::pipe2(execErr, O_CLOEXEC) != 0) {
+    int e = errno;
+    ::close(wake);
+    return wrapError(kStartFailed, systemErrorText(e));
+  }
+  if (execErr[1] <= STDERR_FILENO) {
+    // Standard descriptors of ours were closed; the child's terminal takes
+    // their numbers.
+    int moved = ::fcntl(execErr[1], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int e = errno;
+    ::close(execErr[1]);
+    execErr[1] = moved;
+    if (moved < 0) {
+      ::close(execErr[0]);
+      ::close(wake);
+      return wrapError(kStartFailed, systemErrorText(e));
+    }
+  }
   struct winsize ws {};
   ws.ws_col = static_cast<unsigned short>(cols > 0 ? cols : 80);
   ws.ws_row = static_cast<unsigned short>(rows > 0 ? rows : 24);
@@ -45,60 +109,208 @@ Result<std::unique_ptr<LocalTerminal>> LocalTerminal::start(int cols, int rows, 
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) {
     int e = errno;
+    ::close(execErr[0]);
+    ::close(execErr[1]);
     ::close(wake);
-    return wrapError("failed to start local terminal", systemErrorText(e));
+    return wrapError(kStartFailed, systemErrorText(e));
   }
   if (pid == 0) {
-    execve(shell.c_str(), argv, envp.data());
+    // The shell gets its terminal on 0, 1 and 2 and nothing else of ours:
+    // listening sockets, connections and files would otherwise stay open in
+    // it and in every job it starts. The exec-error pipe moves to a fixed
+    // number, still close-on-exec, so it survives the closing below.
+    int errFd = execErr[1];
+    if (errFd != kExecErrFd) {
+      if (::dup3(errFd, kExecErrFd, O_CLOEXEC) < 0) {
+        int e = errno;
+        if (::write(errFd, &e, sizeof e) < 0) {
+        }
+        _exit(127);
+      }
+      errFd = kExecErrFd;
+    }
+    if (::close_range(kExecErrFd + 1, ~0U, 0) != 0) {
+      for (int fd = kExecErrFd + 1; fd < fdLimit; fd++) ::close(fd);
+    }
+    // Nor our signal handling: the back end ignores SIGPIPE and blocks the
+    // stop signals for its own thread that waits for them; the shell and its
+    // jobs need the defaults (Ctrl-C, `yes | head`).
+    ::signal(SIGPIPE, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+    ::execve(shell.c_str(), argv, envp.data());
+    int e = errno;
+    if (::write(errFd, &e, sizeof e) < 0) {
+    }
     _exit(127);
   }
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  auto t = std::unique_ptr<LocalTerminal>(new LocalTerminal(master, pid, wake, std::move(onData)));
+  ::close(execErr[1]);
+  int flagsErr = 0;
+  int fl = ::fcntl(master, F_GETFL);
+  if (::fcntl(master, F_SETFD, FD_CLOEXEC) != 0 || fl < 0 || ::fcntl(master, F_SETFL, fl | O_NONBLOCK) != 0)
+    flagsErr = errno;
+  int childErr = 0;
+  ssize_t n;
+  do {
+    n = ::read(execErr[0], &childErr, sizeof childErr);
+  } while (n < 0 && errno == EINTR);
+  ::close(execErr[0]);
+  const bool execFailed = n == static_cast<ssize_t>(sizeof childErr);
+  if (execFailed || flagsErr) {
+    if (!execFailed) ::kill(pid, SIGKILL);  // the shell is running
+    reapBlocking(pid);
+    ::close(master);
+    ::close(wake);
+    if (execFailed) return wrapError(kStartFailed, "fork/exec " + shell + ": " + lowerErrorText(childErr));
+    return wrapError(kStartFailed, systemErrorText(flagsErr));
+  }
+  // Without a pidfd (kernels before 5.3) the reader waits for the shell
+  // once its terminal has closed.
+  int pidFd = openPidFd(pid);
+  auto t = std::unique_ptr<LocalTerminal>(new LocalTerminal(master, pid, pidFd, wake, std::move(onData)));
   t->reader_ = std::thread([p = t.get()] { p->readLoop(); });
   return t;
 }
 
-LocalTerminal::LocalTerminal(int master, pid_t pid, int wakeFd, OnData onData)
-    : master_(master), pid_(pid), wakeFd_(wakeFd), onData_(std::move(onData)) {}
+LocalTerminal::LocalTerminal(int master, pid_t pid, int pidFd, int wakeFd, OnData onData)
+    : master_(master), pid_(pid), pidFd_(pidFd), wakeFd_(wakeFd), onData_(std::move(onData)) {}
 
 LocalTerminal::~LocalTerminal() {
   close();
   if (reader_.joinable()) reader_.join();
   ::close(master_);
   ::close(wakeFd_);
+  closeQuietly(pidFd_);
+}
+
+void LocalTerminal::wakeReader() {
+  uint64_t one = 1;
+  if (::write(wakeFd_, &one, sizeof one) < 0) {
+    // The counter is already set: the reader wakes anyway.
+  }
+}
+
+void LocalTerminal::reapLocked() {
+  if (reaped_) return;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, nullptr, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  // ECHILD: collected elsewhere (SIGCHLD ignored); the pid is no longer ours.
+  if (r == pid_ || (r < 0 && errno == ECHILD)) reaped_ = true;
+}
+
+Status LocalTerminal::flushInputLocked() {
+  while (inputOff_ < input_.size()) {
+    ssize_t n = ::write(master_, input_.data() + inputOff_, input_.size() - inputOff_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      int e = errno;
+      input_.clear();
+      inputOff_ = 0;
+      return Error{"write /dev/ptmx: " + systemErrorText(e)};
+    }
+    inputOff_ += static_cast<size_t>(n);
+  }
+  if (inputOff_ == input_.size()) {
+    input_.clear();
+    inputOff_ = 0;
+  } else if (inputOff_ >= 65536 && inputOff_ * 2 >= input_.size()) {
+    input_.erase(0, inputOff_);
+    inputOff_ = 0;
+  }
+  return {};
 }
 
 void LocalTerminal::readLoop() {
   char buf[4096];
-  pollfd fds[2] = {{master_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  bool outputOpen = true;
   for (;;) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
+    bool wantOut = false;
+    bool watchShell = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (closed_) return;  // close() kills and reaps the shell
+      if (!outputOpen && reaped_) return;
+      wantOut = outputOpen && inputOff_ < input_.size();
+      watchShell = !reaped_ && pidFd_ >= 0;
     }
-    if (fds[1].revents) break;
-    ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // EIO once the shell and its children are gone
-    if (onData_) onData_(std::string_view(buf, static_cast<size_t>(n)));
+    if (!outputOpen && !watchShell) {
+      // No pidfd: wait for the shell to end without collecting it, so that
+      // close() may still signal its pid, then collect it under the lock.
+      siginfo_t info{};
+      int r;
+      do {
+        r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+      } while (r < 0 && errno == EINTR);
+      std::lock_guard<std::mutex> lock(mu_);
+      reapLocked();
+      if (r < 0 || !reaped_) return;  // close() collects it
+      continue;
+    }
+
+    pollfd fds[3];
+    nfds_t count = 0;
+    int masterAt = -1, shellAt = -1;
+    if (outputOpen) {
+      masterAt = static_cast<int>(count);
+      fds[count++] = {master_, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0};
+    }
+    const int wakeAt = static_cast<int>(count);
+    fds[count++] = {wakeFd_, POLLIN, 0};
+    if (watchShell) {
+      shellAt = static_cast<int>(count);
+      fds[count++] = {pidFd_, POLLIN, 0};
+    }
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[wakeAt].revents) {
+      uint64_t v;
+      if (::read(wakeFd_, &v, sizeof v) < 0) {
+        // Already reset by an earlier read.
+      }
+    }
+    if (shellAt >= 0 && fds[shellAt].revents) {
+      std::lock_guard<std::mutex> lock(mu_);
+      reapLocked();
+    }
+    if (masterAt < 0) continue;
+    const short ev = fds[masterAt].revents;
+    if (ev & POLLOUT) {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!closed_) {
+        // A failure here shows again on the next write(), which reports it.
+        (void)flushInputLocked();
+      }
+    }
+    if (ev & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n <= 0) {
+        // EIO once the shell and everything it started have let go of the
+        // terminal. The shell is collected as soon as it has ended.
+        outputOpen = false;
+        std::lock_guard<std::mutex> lock(mu_);
+        ended_ = true;
+        input_.clear();
+        inputOff_ = 0;
+        continue;
+      }
+      if (onData_) onData_(std::string_view(buf, static_cast<size_t>(n)));
+    }
   }
-  // Reap the shell if it has ended on its own; close() reaps it otherwise.
-  std::lock_guard<std::mutex> lock(mu_);
-  if (!reaped_ && ::waitpid(pid_, nullptr, WNOHANG) == pid_) reaped_ = true;
 }
 
 Status LocalTerminal::write(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (closed_) return {};
-  while (!bytes.empty()) {
-    ssize_t n = ::write(master_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error{"write " + std::string("/dev/ptmx: ") + systemErrorText(errno)};
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
+  if (closed_ || ended_ || bytes.empty()) return {};
+  const bool wasIdle = inputOff_ == input_.size();
+  input_.append(bytes);
+  Status st = flushInputLocked();
+  if (wasIdle && inputOff_ < input_.size()) wakeReader();  // to wait for room
+  return st;
 }
 
 Status LocalTerminal::resize(int cols, int rows) {
@@ -116,14 +328,15 @@ void LocalTerminal::close() {
     std::lock_guard<std::mutex> lock(mu_);
     if (closed_) return;
     closed_ = true;
+    input_.clear();
+    inputOff_ = 0;
     if (!reaped_) ::kill(pid_, SIGKILL);
-    uint64_t one = 1;
-    (void)::write(wakeFd_, &one, sizeof one);
+    wakeReader();
   }
   if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
   std::lock_guard<std::mutex> lock(mu_);
   if (!reaped_) {
-    ::waitpid(pid_, nullptr, 0);  // killed above: ends at once
+    reapBlocking(pid_);  // killed above: ends at once
     reaped_ = true;
   }
 }

@@ -20,32 +20,47 @@ class LocalTerminal {
   using OnData = std::function<void(std::string_view)>;
 
   // Starts $SHELL (else /bin/sh) with "-l" on a new pseudo-terminal of the
-  // given size, TERM=xterm-256color. "failed to start local terminal: ..."
+  // given size, TERM=xterm-256color. The shell inherits no descriptor of
+  // this process but its terminal. "failed to start local terminal: ...",
+  // also when the shell cannot be executed.
   static Result<std::unique_ptr<LocalTerminal>> start(int cols, int rows, OnData onData);
   ~LocalTerminal();
   LocalTerminal(const LocalTerminal&) = delete;
   LocalTerminal& operator=(const LocalTerminal&) = delete;
 
-  // Writes every byte; after close it succeeds and writes nothing.
+  // Queues the bytes for the shell, in order, and returns without waiting
+  // for the terminal to take them all (the reader thread feeds the rest).
+  // After close, or once the shell's terminal has gone away, it succeeds and
+  // writes nothing.
   Status write(std::string_view bytes);
   // Sets the pseudo-terminal's window size (the shell gets SIGWINCH).
   Status resize(int cols, int rows);
-  // Kills the shell and stops the reader. Idempotent.
+  // Kills the shell, drops input not yet taken and stops the reader.
+  // Idempotent.
   void close();
 
   pid_t pid() const { return pid_; }
 
  private:
-  LocalTerminal(int master, pid_t pid, int wakeFd, OnData onData);
+  LocalTerminal(int master, pid_t pid, int pidFd, int wakeFd, OnData onData);
   void readLoop();
+  void wakeReader();
+  // Writes queued input until the terminal would block. Needs mu_.
+  Status flushInputLocked();
+  // Collects the shell's exit status if it has ended. Needs mu_.
+  void reapLocked();
 
-  int master_;
+  int master_;  // non-blocking
   pid_t pid_;
-  int wakeFd_;  // eventfd that ends the reader
+  int pidFd_;   // becomes readable when the shell ends; -1 if the kernel has no pidfd
+  int wakeFd_;  // eventfd: input was queued, or close() wants the reader to end
   OnData onData_;
-  std::mutex mu_;  // serialises write, resize and close; guards closed_
+  std::mutex mu_;  // guards everything below, and the use of pid_ for kill and waitpid
   bool closed_ = false;
+  bool ended_ = false;   // the terminal reported end of output; input has nowhere to go
   bool reaped_ = false;  // the shell's exit status was collected; its pid may be reused
+  std::string input_;    // input not yet taken by the terminal, from inputOff_ on
+  size_t inputOff_ = 0;
   std::thread reader_;
 };
 
