@@ -969,9 +969,14 @@ void Forward::Impl::serve() {
 Forward::Forward(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Forward::~Forward() {
-  stop();
-  for (auto& [id, o] : impl_->orphans) o.dialer.join();
-  impl_->orphans.clear();
+  stopOnce(*impl_);
+  if (impl_->orphans.empty()) return;
+  // Channels still opening answer when the server does, or when the
+  // connection closes; their threads are joined off the caller's path, so a
+  // stop never waits for a slow server. They hold nothing of this forward.
+  std::thread([orphans = std::move(impl_->orphans)]() mutable {
+    for (auto& [id, o] : orphans) o.dialer.join();
+  }).detach();
 }
 
 Result<std::unique_ptr<Forward>> Forward::startLocal(ssh::Connection& conn, const std::string& localHost,
@@ -1065,8 +1070,13 @@ Result<std::unique_ptr<Forward>> Forward::startRemote(ssh::Connection& conn, int
 
 void Forward::stop() {
   logLine(kLogTag, "Stop called");
-  std::call_once(impl_->once, [this] {
-    Impl& s = *impl_;
+  stopOnce(*impl_);
+  logLine(kLogTag, "Stop returned");
+}
+
+void Forward::stopOnce(Impl& impl) {
+  std::call_once(impl.once, [&impl] {
+    Impl& s = impl;
     {
       std::lock_guard<std::mutex> lock(s.mb->mu);
       s.mb->closed = true;
@@ -1079,7 +1089,6 @@ void Forward::stop() {
       (void)s.conn.cancelForward(kRemoteListenHost, s.serverPort);
     }
   });
-  logLine(kLogTag, "Stop returned");
 }
 
 std::string Forward::localAddr() const { return impl_->addr; }

@@ -43,9 +43,9 @@ class Forward {
   static Result<std::unique_ptr<Forward>> startRemote(ssh::Connection& conn, int64_t remotePort,
                                                       const std::string& localHost, int64_t localPort);
 
-  // Stops the forward and joins every thread; may wait for a channel that is
-  // still opening (prompt once the connection is closed, else at most the
-  // dial limit).
+  // Stops the forward without waiting for channels still opening on the
+  // server: their threads end in the background once the server answers or
+  // the connection closes (they use the connection, nothing of this object).
   ~Forward();
   Forward(const Forward&) = delete;
   Forward& operator=(const Forward&) = delete;
@@ -66,6 +66,7 @@ class Forward {
 
  private:
   explicit Forward(std::unique_ptr<Impl> impl);
+  static void stopOnce(Impl& impl);  // stop()'s work, done once
   std::unique_ptr<Impl> impl_;
 };
 

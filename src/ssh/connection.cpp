@@ -724,7 +724,9 @@ using detail::OpenRequest;
 
 constexpr const char* kOnIoThread = "ssh: blocking call made on the connection's I/O thread";
 
-Result<std::shared_ptr<Channel>> openChannel(const std::shared_ptr<Core>& core, OpenRequest req,
+// The core is held by value: a forward's dial may still wait here after its
+// forward is gone.
+Result<std::shared_ptr<Channel>> openChannel(std::shared_ptr<Core> core, OpenRequest req,
                                              ChannelCallbacks callbacks, const std::string& failContext) {
   if (core->onIoThread()) return Error{kOnIoThread};
   auto done = std::make_shared<ChannelPromise>();

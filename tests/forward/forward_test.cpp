@@ -629,6 +629,44 @@ TEST_F(ForwardTest, StopWhileAChannelIsOpeningClosesTheConnectionAtOnce) {
   conn_->close();
   fwd.value().reset();
   EXPECT_LT(Clock::now() - start, 5s);
+  // The failed open's thread ends in the background.
+  for (int i = 0; i < 1000 && threadCount() != threads - 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(threadCount(), threads - 1);  // the connection's own thread is gone too
+  for (int f : fillers) ::close(f);
+  ::close(full);
+}
+
+// Letting go of a stopped forward does not wait for a channel the server is
+// still opening; that dial's thread ends once the connection closes.
+TEST_F(ForwardTest, DestroyingAForwardDoesNotWaitForAChannelStillOpening) {
+  int full = listenLoopback(0);  // its accept queue fills: the server's connect hangs
+  ASSERT_GE(full, 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 2; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in a = loopback(portOf(full));
+    (void)::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(fd);
+  }
+  const int threads = threadCount();
+  auto fwd = local(portOf(full));
+  ASSERT_TRUE(fwd.ok()) << fwd.error();
+  int fd = connectLoopback(portOfAddr(fwd.value()->localAddr()));
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(writeAll(fd, "waiting"));
+  // The poll thread and, once the connection is taken, its dial.
+  for (int i = 0; i < 1000 && threadCount() < threads + 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(threadCount(), threads + 2);
+  ::testing::internal::CaptureStderr();
+  fwd.value()->stop();
+  fwd.value().reset();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  // The server has not answered the open: its dial is still running.
+  EXPECT_GT(threadCount(), threads);
+  EXPECT_EQ(countOf(log, "[fwd] Stop called\n"), 1u) << log;  // the destructor logs no second stop
+  ::close(fd);
+  conn_->close();  // fails the pending open
+  for (int i = 0; i < 1000 && threadCount() != threads - 1; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(threadCount(), threads - 1);  // the connection's own thread is gone too
   for (int f : fillers) ::close(f);
   ::close(full);
