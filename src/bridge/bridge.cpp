@@ -95,9 +95,76 @@ Result<json> Bridge::call(const std::string& method, const nlohmann::json& args)
   }
 }
 
-json handleFrame(const Bridge& bridge, const std::string& frame) {
-  return handleRequest(bridge, nlohmann::json::parse(frame, nullptr, false));
+namespace {
+
+// The code unit of a "\uXXXX" escape starting at text[i], or -1.
+int escapedUnit(const std::string& text, size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  int unit = 0;
+  for (size_t k = i + 2; k < i + 6; k++) {
+    char c = text[k];
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return -1;
+    unit = unit * 16 + d;
+  }
+  return unit;
 }
+
+// The frame with every unpaired surrogate escape inside its strings replaced
+// by "\ufffd"; other text is copied as it is.
+std::string withoutLoneSurrogates(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (!inString) {
+      inString = c == '"';
+      out += c;
+      i++;
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+      out += c;
+      i++;
+      continue;
+    }
+    if (c != '\\' || i + 1 >= text.size()) {
+      out += c;
+      i++;
+      continue;
+    }
+    int unit = escapedUnit(text, i);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      int next = escapedUnit(text, i + 6);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        out.append(text, i, 12);
+        i += 12;
+      } else {
+        out += "\\ufffd";
+        i += 6;
+      }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      out += "\\ufffd";
+      i += 6;
+    } else {
+      out.append(text, i, 2);  // any other escape: its second character cannot end the string
+      i += 2;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+nlohmann::json parseRequest(const std::string& frame) {
+  auto req = nlohmann::json::parse(frame, nullptr, false);
+  if (!req.is_discarded() || frame.find("\\u") == std::string::npos) return req;
+  return nlohmann::json::parse(withoutLoneSurrogates(frame), nullptr, false);
+}
+
+json handleFrame(const Bridge& bridge, const std::string& frame) { return handleRequest(bridge, parseRequest(frame)); }
 
 json handleRequest(const Bridge& bridge, const nlohmann::json& req) {
   json answer = json::object();

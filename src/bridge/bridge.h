@@ -56,6 +56,12 @@ class Bridge {
   std::map<std::string, Handler> methods_;
 };
 
+// Parses one request frame; discarded when it is not JSON. A lone UTF-16
+// surrogate escape (what JSON.stringify writes for a string cut inside a
+// character) reads as U+FFFD instead of failing the whole frame, whose call
+// would otherwise go unanswered.
+nlohmann::json parseRequest(const std::string& frame);
+
 // Turns one request frame into its answer frame, e.g. {"id":1,"result":...}.
 // A frame that is not valid JSON is answered with id null and an error.
 json handleFrame(const Bridge& bridge, const std::string& frame);

@@ -197,7 +197,7 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
 
   // Starts a call in arrival order, in its lane (CallLanes); takes an acknowledgement.
   void dispatch(const std::string& frame) {
-    auto req = std::make_shared<const nlohmann::json>(nlohmann::json::parse(frame, nullptr, false));
+    auto req = std::make_shared<const nlohmann::json>(parseRequest(frame));
     if (req->is_object() && req->size() == 1 && req->contains("ack")) {
       if (const auto& n = (*req)["ack"]; n.is_number_unsigned()) acknowledge(n.get<std::uint64_t>());
       return;

@@ -45,7 +45,7 @@ gboolean PageTransport::onMessage(WebKitUserContentManager*, JSCValue* value, We
 void PageTransport::startCall(std::string frame, JSCContext* context, WebKitScriptMessageReply* reply) {
   // Calls overlap, a slow one (a connect, a forward) holding up nothing but
   // its lane; a terminal's input keeps its order.
-  auto req = std::make_shared<const nlohmann::json>(nlohmann::json::parse(frame, nullptr, false));
+  auto req = std::make_shared<const nlohmann::json>(bridge::parseRequest(frame));
   lanes_.run(*req, [this, req, context, reply] {
     // No call runs before the back end has started.
     Status started = started_.wait();

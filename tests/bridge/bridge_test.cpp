@@ -53,5 +53,28 @@ TEST(Bridge, FramesAndArgumentChecking) {
   for (const auto& c : cases) EXPECT_EQ(handleFrame(b, c.frame).dump(), c.answer) << c.frame;
 }
 
+// JSON.stringify writes a lone surrogate as an escape that strict parsers
+// refuse; the call must still be answered under its id.
+TEST(Bridge, LoneSurrogateEscapesReadAsReplacementCharacters) {
+  Bridge b;
+  bindSamples(b);
+  struct Case {
+    const char* frame;
+    std::string answer;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {R"({"id":1,"method":"Connect","args":["a\ud800b"]})", R"({"id":1,"result":"connected a)" + fffd + R"(b"})"},
+      {R"({"id":2,"method":"Connect","args":["\udc00"]})", R"({"id":2,"result":"connected )" + fffd + R"("})"},
+      {R"({"id":3,"method":"Connect","args":["\ud800\u0041\ud83d\ude00"]})",
+       R"({"id":3,"result":"connected )" + fffd + "A\xF0\x9F\x98\x80\"}"},
+      // An escaped backslash before "u" is text, and a quote inside a string does not end it.
+      {R"({"id":4,"method":"Connect","args":["\\ud800 \" \ud800"]})",
+       R"({"id":4,"result":"connected \\ud800 \" )" + fffd + R"("})"},
+      {R"({"id":5,"method":"Connect","args":["\ud800"])", R"({"id":null,"error":"invalid request: not a JSON object"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(handleFrame(b, c.frame).dump(), c.answer) << c.frame;
+}
+
 }  // namespace
 }  // namespace kelvor::bridge
