@@ -86,7 +86,7 @@ describe('menu events and connecting', () => {
     emit('menu:zoom-in');
     emit('menu:zoom-in');
     expect(document.documentElement.style.getPropertyValue('--zoom')).toBe('1.2');
-    expect(document.documentElement.style.fontSize).toBe('136.8%');
+    expect(document.documentElement.style.fontSize).toBe('17.784px'); // 13 px × 114% × 1.2
     emit('menu:toggle-sidebar');
     await waitFor(() => expect(screen.queryByTestId('sidebar')).toBeNull());
     emit('menu:toggle-sidebar');

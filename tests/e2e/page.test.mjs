@@ -1,6 +1,7 @@
 // The built page in Chromium against the bridge stub (stub-backend.mjs):
 // the path chooser (text fallback: the stub has no LocalListDir) answering the back end's "dialog:request", reconnecting
-// after the connection drops, a missing token, and the desktop transport.
+// after the connection drops, a missing token, and the desktop transport; zoom, the dialog backdrop, the update
+// notice and the context menu's danger items.
 // Needs frontend/dist (npm run build).
 
 import assert from 'node:assert/strict';
@@ -203,6 +204,148 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
       posted.filter((c) => c.method === 'DialogResponse').map((c) => c.args),
       [['r1', '/home/me/exports/hosts.json']],
     );
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+
+  async function stubPost(what, body) {
+    const res = await fetch(`${address.origin}/__stub/${what}`, { method: 'POST', body: JSON.stringify(body) });
+    assert.equal(res.status, 204);
+  }
+
+  it('zoom scales the interface chrome from the 13 px root and reset restores it; the terminal text keeps its size', async () => {
+    const { page, seen } = await openPage();
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await waitReady(page);
+    await page.getByTestId('host-row').first().dblclick();
+    await page.locator('[data-testid="terminal-view"][data-ready="1"]').waitFor();
+    const measure = () =>
+      page.evaluate(() => {
+        const px = (el, prop) => Number.parseFloat(getComputedStyle(el)[prop]);
+        const q = (id) => document.querySelector(`[data-testid="${id}"]`);
+        return {
+          root: px(document.documentElement, 'fontSize'),
+          navButton: q('nav-settings').getBoundingClientRect().height,
+          statusText: px(q('status-connected'), 'fontSize'),
+          tabHeight: q('tab').getBoundingClientRect().height,
+          terminalFont: px(document.querySelector('[data-testid="terminal-widget"] .xterm-rows'), 'fontSize'),
+        };
+      });
+    const start = await measure();
+    assert.equal(start.root, 13);
+    const zoomIs = (z) => page.waitForFunction((v) => document.documentElement.style.getPropertyValue('--zoom') === v, z);
+
+    for (let i = 0; i < 5; i++) await stubPost('emit', { event: 'menu:zoom-in', args: [] });
+    await zoomIs('1.5');
+    const zoomed = await measure();
+    assert.equal(zoomed.root, 19.5);
+    assert.ok(Math.abs(zoomed.navButton - start.navButton * 1.5) < 0.5, `nav button ${start.navButton} → ${zoomed.navButton}`);
+    assert.ok(Math.abs(zoomed.statusText - start.statusText * 1.5) < 0.1, `status text ${start.statusText} → ${zoomed.statusText}`);
+    assert.ok(Math.abs(zoomed.tabHeight - start.tabHeight * 1.5) < 0.5, `tab ${start.tabHeight} → ${zoomed.tabHeight}`);
+    assert.equal(zoomed.terminalFont, start.terminalFont);
+    // The smaller panel gets a refitted terminal that stays inside it.
+    await page.waitForFunction(() => {
+      const view = document.querySelector('[data-testid="terminal-view"]').getBoundingClientRect();
+      const screen = document.querySelector('[data-testid="terminal-widget"] .xterm-screen').getBoundingClientRect();
+      return screen.height > 0 && screen.bottom <= view.bottom + 0.5 && screen.right <= view.right + 0.5;
+    });
+
+    // Reset goes back to the style sheet's 13 px, not to the browser's 16 px.
+    await stubPost('emit', { event: 'menu:zoom-reset', args: [] });
+    await zoomIs('1');
+    assert.deepEqual(await measure(), start);
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+
+  it('a selection dragged from a dialog field onto the backdrop keeps the dialog; a click on the backdrop closes it', async () => {
+    const { page, seen } = await openPage();
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await waitReady(page);
+    await page.getByTestId('new-host').click();
+    const form = page.getByTestId('host-form');
+    const name = page.getByTestId('hf-name');
+    await name.fill('kept while selecting');
+    const field = await name.boundingBox();
+    const panel = await form.boundingBox();
+    await page.mouse.move(field.x + field.width - 10, field.y + field.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(field.x + 20, field.y + field.height / 2, { steps: 4 });
+    await page.mouse.move(panel.x - 40, field.y + field.height / 2, { steps: 4 });
+    await page.mouse.up();
+    assert.equal(await form.count(), 1, 'the form closed after a drag ending on the backdrop');
+    assert.equal(await name.inputValue(), 'kept while selecting');
+
+    await page.mouse.click(panel.x - 40, panel.y + 20);
+    await form.waitFor({ state: 'detached' });
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+
+  it('update notice: "↑ Update available" without the version, a button that opens the product page by click or Enter', async () => {
+    await stubPost('version', { version: 'v1.0.4', latestVersion: 'v9.9.9', updateAvailable: true });
+    try {
+      const page = await context.newPage();
+      const seen = watchPage(page, address.origin);
+      await page.addInitScript(() => {
+        window.__opened = [];
+        window.open = (url) => {
+          window.__opened.push(String(url));
+          return null;
+        };
+      });
+      await page.goto(address.url);
+      await waitReady(page);
+      const notice = page.getByTestId('status-update');
+      await notice.waitFor();
+      assert.equal(await notice.textContent(), '↑ Update available');
+      assert.equal(await notice.evaluate((el) => el.tagName), 'BUTTON');
+      assert.doesNotMatch(await page.getByTestId('status-bar').textContent(), /9\.9\.9/);
+      const colours = await notice.evaluate((el) => {
+        const probe = document.createElement('span');
+        probe.style.color = 'var(--n13)';
+        el.parentElement.append(probe);
+        const want = getComputedStyle(probe).color;
+        probe.remove();
+        return { got: getComputedStyle(el).color, want };
+      });
+      assert.equal(colours.got, colours.want);
+
+      await notice.click();
+      await page.waitForFunction(() => window.__opened.length === 1);
+      await notice.focus();
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.__opened.length === 2);
+      const opened = await page.evaluate(() => window.__opened);
+      assert.deepEqual(opened, ['https://kelvor.app', 'https://kelvor.app']);
+      assert.deepEqual(seen.pageErrors, []);
+      await page.close();
+    } finally {
+      await stubPost('version', { version: 'v1.0.4', latestVersion: 'v1.0.4', updateAvailable: false });
+    }
+  });
+
+  it('context menu: a danger item\'s text has the item\'s red colour and size, not the form label style', async () => {
+    const { page, seen } = await openPage();
+    await waitReady(page);
+    await page.evaluate(() => window.__kelvor.SaveHost({ name: 'menu-colour', host: 'menu.test', port: 22, auth_type: 'agent' }));
+    await page.evaluate(() => window.__kelvor.reload());
+    await waitReady(page);
+    const row = page.locator('[data-testid="host-row"][data-host="menu.test"]');
+    await row.click({ button: 'right' });
+    const styles = await page.getByTestId('hm-delete').evaluate((item) => {
+      const text = [...item.querySelectorAll('span')].find((s) => s.textContent.trim() === item.textContent.trim());
+      const a = getComputedStyle(item);
+      const b = getComputedStyle(text);
+      return { item: [a.color, a.fontSize, a.fontWeight], text: [b.color, b.fontSize, b.fontWeight] };
+    });
+    assert.equal(styles.item[0], 'rgb(191, 97, 106)');
+    assert.deepEqual(styles.text, styles.item);
+    await page.keyboard.press('Escape');
+    await page.evaluate(async () => {
+      const hosts = await window.__kelvor.ListHosts();
+      await window.__kelvor.DeleteHost(hosts.find((h) => h.host === 'menu.test').id);
+    });
     assert.deepEqual(seen.pageErrors, []);
     await page.close();
   });

@@ -9,6 +9,9 @@
 // Extras for tests, on the same origin:
 //   POST /__stub/drop     closes every bridge connection (the page must reconnect)
 //   GET  /__stub/calls    every call received so far, as JSON
+//   POST /__stub/version  JSON body: the VersionInfo that GetVersionInfo and
+//                         CheckForUpdate answer from then on
+//   POST /__stub/emit     JSON body {event, args}: sends that event to every page
 
 import { randomBytes, randomUUID } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
@@ -39,6 +42,7 @@ const calls = [];
 const dialogs = new Map(); // requestId → resolve(path)
 let terminalCounter = 0;
 const terminals = new Set();
+let versionInfo = { version: 'v1.0.4', latestVersion: 'v1.0.4', updateAvailable: false };
 
 function addHost(cfg) {
   const id = cfg.id || randomUUID();
@@ -108,6 +112,8 @@ const methods = {
   Connect: () => null,
   Disconnect: () => null,
   TmuxAvailable: () => false,
+  GetVersionInfo: () => versionInfo,
+  CheckForUpdate: () => versionInfo,
   ListSnippets: () => [{ id: 's1', trigger: 'hi', command: 'echo hello', description: 'Say hello' }],
   OpenTerminal: (hostId) => {
     const id = `${hostId}-term-${++terminalCounter}`;
@@ -143,6 +149,15 @@ const server = http.createServer(async (req, res) => {
   const url = new URL(req.url, 'http://stub');
   if (req.method === 'POST' && url.pathname === '/__stub/drop') {
     for (const client of wss.clients) client.terminate();
+    res.writeHead(204).end();
+    return;
+  }
+  if (req.method === 'POST' && (url.pathname === '/__stub/version' || url.pathname === '/__stub/emit')) {
+    let body = '';
+    for await (const chunk of req) body += chunk;
+    const value = JSON.parse(body);
+    if (url.pathname === '/__stub/version') versionInfo = value;
+    else broadcast(value.event, ...(value.args ?? []));
     res.writeHead(204).end();
     return;
   }

@@ -69,6 +69,33 @@ describe('connect', () => {
     expect(tabs.snapshot().tabs.length).toBe(2);
   });
 
+  it('a host that is still connecting is not connected again: one Connect, one tab', async () => {
+    const pending: (() => void)[] = [];
+    const { c, deps, tabs } = setup(() => new Promise<void>((resolve) => pending.push(resolve)));
+    const first = c.connect(web);
+    expect(get(c.connecting).h1).toBe(true);
+    const again = [c.connect(web), c.connect(web)];
+    expect(deps.connect).toHaveBeenCalledTimes(1);
+    pending.forEach((resolve) => resolve());
+    await Promise.all([first, ...again]);
+    expect(deps.connect).toHaveBeenCalledTimes(1);
+    expect(tabs.snapshot().tabs.length).toBe(1);
+    expect(get(c.connecting).h1).toBe(false);
+  });
+
+  it('after a failed attempt the host can be connected again', async () => {
+    let fail = true;
+    const { c, deps, tabs } = setup(async () => {
+      if (fail) throw new Error('refused');
+    });
+    await c.connect(web);
+    expect(get(c.errors).h1).toBe('refused');
+    fail = false;
+    await c.connect(web);
+    expect(deps.connect).toHaveBeenCalledTimes(2);
+    expect(tabs.snapshot().tabs.length).toBe(1);
+  });
+
   it.each([
     ['UNKNOWN_HOST:SHA256:abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG', 'SHA256:abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG'],
     ['UNKNOWN_HOST:unknown', 'unknown'],

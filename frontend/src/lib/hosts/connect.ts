@@ -57,6 +57,8 @@ export function createConnector(deps: ConnectDeps = defaults()) {
     store.update((m) => ({ ...m, [id]: value }));
 
   async function connect(host: Host): Promise<void> {
+    // A host already on its way gets no second Connect (nor a second tab).
+    if (get(connecting)[host.id]) return;
     if (deps.hosts.isConnected(host.id)) {
       openTerminalTab(host, deps.tabs);
       return;

@@ -5,6 +5,9 @@ import type { VersionInfo } from '../bridge/types';
 
 export const UPDATE_CHECK_DELAY_MS = 3000;
 
+/** The product's web page, which the status bar's update notice opens. */
+export const PRODUCT_PAGE_URL = 'https://kelvor.app';
+
 export interface UpdateApi {
   getVersionInfo(): Promise<VersionInfo | null>;
   checkForUpdate(): Promise<VersionInfo | null>;

@@ -1,9 +1,14 @@
 // Font scaling and zoom. The root element carries "--font-base" (a percentage,
-// absent = 100) and "--zoom" (a factor, absent = 1); its font size is their
-// product in percent. Until either is applied the style sheet's 13 px holds.
+// absent = 100) and "--zoom" (a factor, absent = 1); its font size is
+// ROOT_PX × base ÷ 100 × zoom. Until either is applied the style sheet's
+// 13 px holds. Every interface size is in rem, so the whole chrome follows
+// the root; the terminal's own font size (px) does not.
 
 export const ZOOM_MIN = 0.5;
 export const ZOOM_MAX = 2;
+
+/** The style sheet's root font size (app.css): 1rem at 100% base and zoom 1. */
+export const ROOT_PX = 13;
 
 const oneDecimal = (n: number) => Math.round(n * 10) / 10;
 
@@ -15,9 +20,14 @@ export function fontBaseFor(px: number): number {
 export const zoomIn = (zoom: number) => Math.min(ZOOM_MAX, oneDecimal(zoom + 0.1));
 export const zoomOut = (zoom: number) => Math.max(ZOOM_MIN, oneDecimal(zoom - 0.1));
 
-/** The root font size for a base and a zoom, as a CSS percentage. */
+/** The root font size for a base and a zoom: base × zoom percent of the 13 px root, in px. */
 export function rootFontSize(base: number, zoom: number): string {
-  return `${Math.round(base * zoom * 1000) / 1000}%`;
+  return `${Math.round(ROOT_PX * base * zoom * 10) / 1000}px`;
+}
+
+/** A length given in px at the 13 px root, as rem (never below the px value at zoom 1). */
+export function remFor(px: number): string {
+  return `${Math.ceil((px / ROOT_PX) * 10000) / 10000}rem`;
 }
 
 function readNumber(root: HTMLElement, name: string, fallback: number): number {
