@@ -535,9 +535,9 @@ bool Forward::Impl::startDialer(Carried& c, std::function<void()> body) {
 
 bool Forward::Impl::startLocalDial(std::uint64_t id, Carried& c, const std::string& originHost, int originPort) {
   c.dialDeadline = Clock::now() + kDialTimeout;
-  return startDialer(c, [&conn = conn, link = c.link, mb = mb, id, host = targetHost, port = targetPort, originHost,
-                          originPort] {
-    auto r = conn.openDirectTcpip(host, port, originHost, originPort, linkCallbacks(link, mb, id));
+  return startDialer(c, [open = conn.directTcpipOpener(), link = c.link, mb = mb, id, host = targetHost,
+                          port = targetPort, originHost, originPort] {
+    auto r = open(host, port, originHost, originPort, linkCallbacks(link, mb, id));
     std::shared_ptr<ssh::Channel> late;
     {
       std::lock_guard<std::mutex> lock(link->mu);

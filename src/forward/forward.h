@@ -45,7 +45,8 @@ class Forward {
 
   // Stops the forward without waiting for channels still opening on the
   // server: their threads end in the background once the server answers or
-  // the connection closes (they use the connection, nothing of this object).
+  // the connection closes (they hold the connection's state, nothing of this
+  // object, and fail once the connection is gone).
   ~Forward();
   Forward(const Forward&) = delete;
   Forward& operator=(const Forward&) = delete;

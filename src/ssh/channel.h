@@ -30,6 +30,9 @@ struct ChannelCallbacks {
   // Exactly once, last of all: the channel is gone (the remote end closed it,
   // close() was called, or the connection ended). -1: no exit status known.
   std::function<void(int exitStatus)> onClose;
+  // Just before onClose when the server said which signal ended the command
+  // ("KILL", "TERM", ...).
+  std::function<void(const std::string& signal)> onExitSignal;
   // The write queue has just become empty (back-pressure for producers).
   std::function<void()> onDrain;
   // The I/O thread has taken everything the server has sent so far and is

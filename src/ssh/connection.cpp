@@ -430,6 +430,7 @@ void Core::attachCallbacks(ChannelState& st) {
   st.cb.channel_eof_function = &Core::onEof;
   st.cb.channel_close_function = &Core::onClose;
   st.cb.channel_exit_status_function = &Core::onExitStatus;
+  st.cb.channel_exit_signal_function = &Core::onExitSignal;
   ssh_callbacks_init(&st.cb);
   ssh_set_channel_callbacks(st.ch, &st.cb);
 }
@@ -489,6 +490,10 @@ void Core::onClose(ssh_session, ssh_channel, void* userdata) {
 
 void Core::onExitStatus(ssh_session, ssh_channel, int status, void* userdata) {
   static_cast<ChannelState*>(userdata)->exitStatus = status;
+}
+
+void Core::onExitSignal(ssh_session, ssh_channel, const char* signal, int, const char*, const char*, void* userdata) {
+  if (signal != nullptr) static_cast<ChannelState*>(userdata)->exitSignal = signal;
 }
 
 void Core::pullWrites(ChannelState& st) {
@@ -598,6 +603,7 @@ void Core::finish(ChannelState& st) {
   // Dropped here: the owner's callbacks often hold its handle.
   ChannelCallbacks callbacks = std::move(st.callbacks);
   st.callbacks = {};
+  if (callbacks.onExitSignal && !st.exitSignal.empty()) callbacks.onExitSignal(st.exitSignal);
   if (callbacks.onClose) callbacks.onClose(st.exitStatus);
 }
 
@@ -775,20 +781,27 @@ Result<std::shared_ptr<Channel>> Connection::openSubsystem(const std::string& na
 Result<std::shared_ptr<Channel>> Connection::openDirectTcpip(const std::string& host, int port,
                                                              const std::string& originHost, int originPort,
                                                              ChannelCallbacks callbacks) {
-  OpenRequest req;
-  req.kind = OpenRequest::Kind::DirectTcpip;
-  req.host = host;
-  req.port = port;
-  req.originHost = originHost;
-  req.originPort = originPort;
-  return openChannel(core_, std::move(req), std::move(callbacks),
-                     "direct-tcpip " + host + ":" + std::to_string(port));
+  return directTcpipOpener()(host, port, originHost, originPort, std::move(callbacks));
+}
+
+Connection::DirectTcpipOpener Connection::directTcpipOpener() const {
+  return [core = core_](const std::string& host, int port, const std::string& originHost, int originPort,
+                        ChannelCallbacks callbacks) {
+    OpenRequest req;
+    req.kind = OpenRequest::Kind::DirectTcpip;
+    req.host = host;
+    req.port = port;
+    req.originHost = originHost;
+    req.originPort = originPort;
+    return openChannel(core, std::move(req), std::move(callbacks), "direct-tcpip " + host + ":" + std::to_string(port));
+  };
 }
 
 Result<RunResult> Connection::run(const std::string& command) {
   struct Collected {
     std::mutex mu;
     std::string output;
+    std::string signal;
     std::promise<int> closed;
   };
   auto c = std::make_shared<Collected>();
@@ -798,14 +811,20 @@ Result<RunResult> Connection::run(const std::string& command) {
     std::lock_guard<std::mutex> lock(c->mu);
     c->output.append(bytes);
   };
+  callbacks.onExitSignal = [c](const std::string& signal) {
+    std::lock_guard<std::mutex> lock(c->mu);
+    c->signal = signal;
+  };
   callbacks.onClose = [c](int status) { c->closed.set_value(status); };
   auto channel = openExec(command, std::move(callbacks));
   if (!channel) return std::move(channel).takeError();
   (void)channel.value()->sendEof();
   int status = closed.get();
-  if (status == -1 && !alive()) return Error{"ssh connection lost while running " + command};
   std::lock_guard<std::mutex> lock(c->mu);
-  return RunResult{std::move(c->output), status};
+  RunResult r{std::move(c->output), status, std::move(c->signal), {}};
+  // The command ran; how it ended is its result, as for any other failure.
+  if (status == -1 && r.exitSignal.empty() && !alive()) r.failure = "ssh connection lost";
+  return r;
 }
 
 Result<int> Connection::listenForward(const std::string& address, int port, ForwardAcceptor acceptor) {

@@ -24,6 +24,8 @@ class Core;
 struct RunResult {
   std::string output;  // standard output and standard error, interleaved as they arrived
   int exitStatus = -1;  // -1 when the server sent none (killed by a signal, lost connection)
+  std::string exitSignal;  // the signal that ended the command, when the server said so
+  std::string failure;     // why the command ended without either, when known
 };
 
 // A connection on the remote side that arrived through a remote forward.
@@ -61,6 +63,8 @@ class Connection {
   Result<std::shared_ptr<Channel>> openExec(const std::string& command, ChannelCallbacks callbacks);
   // Runs a short command with empty input and collects its combined output.
   // Blocking until the command ends; never call from a channel callback.
+  // Fails only when no channel could be opened: once the command has run,
+  // how it ended (status, signal, lost connection) is in the result.
   Result<RunResult> run(const std::string& command);
   // A subsystem such as "sftp". Blocking; never call from a channel callback.
   Result<std::shared_ptr<Channel>> openSubsystem(const std::string& name, ChannelCallbacks callbacks);
@@ -68,6 +72,12 @@ class Connection {
   // Blocking; never call from a channel callback.
   Result<std::shared_ptr<Channel>> openDirectTcpip(const std::string& host, int port, const std::string& originHost,
                                                    int originPort, ChannelCallbacks callbacks);
+  // openDirectTcpip as a function that holds the connection's state, not this
+  // object: a dial still running when its owner lets go of the Connection
+  // then fails instead of using a destroyed object.
+  using DirectTcpipOpener = std::function<Result<std::shared_ptr<Channel>>(
+      const std::string& host, int port, const std::string& originHost, int originPort, ChannelCallbacks callbacks)>;
+  DirectTcpipOpener directTcpipOpener() const;
 
   // Asks the server to listen on address:port (0 picks a port) and answers the
   // bound port. Blocking, at most kForwardRequestTimeout.

@@ -122,6 +122,7 @@ struct ChannelState {
   std::uint64_t takenSinceGrant = 0;  // received since the window was last topped up
   bool idleDue = false;  // onData ran since the last onIdle
   int exitStatus = -1;
+  std::string exitSignal;  // the signal that ended the remote command, e.g. "KILL"
   int id = 0;
 };
 
@@ -212,6 +213,8 @@ class Core : public std::enable_shared_from_this<Core> {
   static int onData(ssh_session, ssh_channel, void* data, uint32_t len, int isStderr, void* userdata);
   static void onEof(ssh_session, ssh_channel, void* userdata);
   static void onClose(ssh_session, ssh_channel, void* userdata);
+  static void onExitSignal(ssh_session, ssh_channel, const char* signal, int core, const char* errmsg,
+                           const char* lang, void* userdata);
   static void onExitStatus(ssh_session, ssh_channel, int status, void* userdata);
 
   DialConfig config_;  // secrets wiped once authentication has ended

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <regex>
+#include <thread>
 
 #include "app/app.h"
 #include "app/fake_dialogs.h"
@@ -371,6 +373,29 @@ TEST_F(RemoteCommandsTest, PathsWithANulAreRefusedBeforeReachingTheServer) {
     EXPECT_NE(r.error().find(": contains a NUL character"), std::string::npos) << r.error();
   }
   EXPECT_TRUE(call("SFTPListDir", {hostId, "/tmp"}).ok());
+}
+
+using namespace std::chrono_literals;
+
+// How a command ended is told as the server told it: by a signal, or not at
+// all because the connection went away while it ran.
+TEST_F(RemoteCommandsTest, CommandsEndedBySignalOrLostConnectionSaySo) {
+  auto killed = app->sftpRunCmd(hostId, "echo partial; kill -KILL $$");
+  ASSERT_FALSE(killed.ok());
+  EXPECT_EQ(killed.error(), "command failed: Process exited with status 137 from signal KILL — partial\n");
+
+  const std::string marker = "/tmp/kelvor-running-" + std::to_string(::getpid());
+  auto running = std::async(std::launch::async, [&] {
+    return app->sftpRunCmd(hostId, "touch " + ssh::shellQuote(marker) + "; exec sleep 30");
+  });
+  // The server runs the command on this machine: its file shows it started.
+  for (int i = 0; i < 1000 && ::access(marker.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(::access(marker.c_str(), F_OK), 0);
+  app->disconnect(hostId);
+  auto lost = running.get();
+  ASSERT_FALSE(lost.ok());
+  EXPECT_EQ(lost.error(), "command failed: ssh connection lost — ");
+  ::unlink(marker.c_str());
 }
 
 // An archive path typed as "-T" is a file name, not an option of the tool.
