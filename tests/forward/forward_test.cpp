@@ -598,20 +598,37 @@ TEST_F(ForwardTest, StopClosesCarriedConnectionsWithinASecond) {
   EXPECT_EQ(threadCount(), threads);
 }
 
-TEST_F(ForwardTest, StopWhileAChannelIsOpeningClosesTheConnectionAtOnce) {
-  // A target whose accept queue is full: the server's connect to it hangs,
-  // so the channel stays unopened.
-  int full = listenLoopback(0);
-  ASSERT_GE(full, 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 2; ++i) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a = loopback(portOf(full));
-    (void)::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    fillers.push_back(fd);
+// A target whose accept queue is full: the server's connect to it hangs, so a
+// channel to it stays unopened.
+struct UnansweringTarget {
+  UnansweringTarget() : listener(listenLoopback(0)) {
+    for (int i = 0; listener >= 0 && i < 2; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      sockaddr_in a = loopback(portOf(listener));
+      (void)::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers.push_back(fd);
+    }
   }
+  ~UnansweringTarget() {
+    for (int f : fillers) ::close(f);
+    if (listener >= 0) ::close(listener);
+  }
+  int port() const { return portOf(listener); }
+  int listener;
+  std::vector<int> fillers;
+};
+
+// The number of this process's threads once it is `want`, or after 10 s.
+int threadCountOnceItIs(int want) {
+  for (int i = 0; i < 1000 && threadCount() != want; ++i) std::this_thread::sleep_for(10ms);
+  return threadCount();
+}
+
+TEST_F(ForwardTest, StopWhileAChannelIsOpeningClosesTheConnectionAtOnce) {
+  UnansweringTarget target;
+  ASSERT_GE(target.listener, 0);
   const int threads = threadCount();
-  auto fwd = local(portOf(full));
+  auto fwd = local(target.port());
   ASSERT_TRUE(fwd.ok()) << fwd.error();
   int fd = connectLoopback(portOfAddr(fwd.value()->localAddr()));
   ASSERT_GE(fd, 0);
@@ -629,34 +646,23 @@ TEST_F(ForwardTest, StopWhileAChannelIsOpeningClosesTheConnectionAtOnce) {
   conn_->close();
   fwd.value().reset();
   EXPECT_LT(Clock::now() - start, 5s);
-  // The failed open's thread ends in the background.
-  for (int i = 0; i < 1000 && threadCount() != threads - 1; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(threadCount(), threads - 1);  // the connection's own thread is gone too
-  for (int f : fillers) ::close(f);
-  ::close(full);
+  // The failed open's thread ends in the background; the connection's own thread is gone too.
+  EXPECT_EQ(threadCountOnceItIs(threads - 1), threads - 1);
 }
 
 // Letting go of a stopped forward does not wait for a channel the server is
 // still opening; that dial's thread ends once the connection closes.
 TEST_F(ForwardTest, DestroyingAForwardDoesNotWaitForAChannelStillOpening) {
-  int full = listenLoopback(0);  // its accept queue fills: the server's connect hangs
-  ASSERT_GE(full, 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 2; ++i) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a = loopback(portOf(full));
-    (void)::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    fillers.push_back(fd);
-  }
+  UnansweringTarget target;
+  ASSERT_GE(target.listener, 0);
   const int threads = threadCount();
-  auto fwd = local(portOf(full));
+  auto fwd = local(target.port());
   ASSERT_TRUE(fwd.ok()) << fwd.error();
   int fd = connectLoopback(portOfAddr(fwd.value()->localAddr()));
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(writeAll(fd, "waiting"));
   // The poll thread and, once the connection is taken, its dial.
-  for (int i = 0; i < 1000 && threadCount() < threads + 2; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(threadCount(), threads + 2);
+  ASSERT_EQ(threadCountOnceItIs(threads + 2), threads + 2);
   ::testing::internal::CaptureStderr();
   fwd.value()->stop();
   fwd.value().reset();
@@ -666,10 +672,7 @@ TEST_F(ForwardTest, DestroyingAForwardDoesNotWaitForAChannelStillOpening) {
   EXPECT_EQ(countOf(log, "[fwd] Stop called\n"), 1u) << log;  // the destructor logs no second stop
   ::close(fd);
   conn_->close();  // fails the pending open
-  for (int i = 0; i < 1000 && threadCount() != threads - 1; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(threadCount(), threads - 1);  // the connection's own thread is gone too
-  for (int f : fillers) ::close(f);
-  ::close(full);
+  EXPECT_EQ(threadCountOnceItIs(threads - 1), threads - 1);  // the connection's own thread is gone too
 }
 
 TEST_F(ForwardTest, LocalTargetDownClosesEachConnectionAndKeepsAccepting) {
