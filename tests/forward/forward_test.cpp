@@ -624,15 +624,24 @@ int threadCountOnceItIs(int want) {
   return threadCount();
 }
 
+// A client of the forward that has sent something and waits for its target; -1 on failure.
+int waitingClient(const Forward& fwd) {
+  int fd = connectLoopback(portOfAddr(fwd.localAddr()));
+  if (fd >= 0 && !writeAll(fd, "waiting")) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 TEST_F(ForwardTest, StopWhileAChannelIsOpeningClosesTheConnectionAtOnce) {
   UnansweringTarget target;
   ASSERT_GE(target.listener, 0);
   const int threads = threadCount();
   auto fwd = local(target.port());
   ASSERT_TRUE(fwd.ok()) << fwd.error();
-  int fd = connectLoopback(portOfAddr(fwd.value()->localAddr()));
+  int fd = waitingClient(*fwd.value());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(writeAll(fd, "waiting"));
   // Nothing can come back while the channel is not open.
   pollfd p{fd, POLLIN, 0};
   EXPECT_EQ(::poll(&p, 1, 300), 0);
@@ -658,9 +667,8 @@ TEST_F(ForwardTest, DestroyingAForwardDoesNotWaitForAChannelStillOpening) {
   const int threads = threadCount();
   auto fwd = local(target.port());
   ASSERT_TRUE(fwd.ok()) << fwd.error();
-  int fd = connectLoopback(portOfAddr(fwd.value()->localAddr()));
+  int fd = waitingClient(*fwd.value());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(writeAll(fd, "waiting"));
   // The poll thread and, once the connection is taken, its dial.
   ASSERT_EQ(threadCountOnceItIs(threads + 2), threads + 2);
   ::testing::internal::CaptureStderr();
