@@ -12,7 +12,7 @@ import { startLoading } from './lib/stores/startup';
 
 // Dark until the settings say otherwise.
 document.documentElement.classList.add('dark');
-setupI18n();
+const languageReady = setupI18n();
 
 let bridge: Bridge | null = null;
 let startupError = '';
@@ -25,7 +25,9 @@ useBridge(bridge);
 // The first data calls go out before the interface is built.
 const preload = bridge ? startLoading() : undefined;
 
-const app = mount(UiRoot, { target: document.getElementById('app')!, props: { bridge, startupError, preload } });
-
-// The bridge and a reload, for end-to-end tests and the desktop host's own scripts.
-window.__kelvor = bridge ? Object.assign(bridge, { reload: () => app.reload() }) : undefined;
+// The interface is first shown in the start language.
+void languageReady.then(() => {
+  const app = mount(UiRoot, { target: document.getElementById('app')!, props: { bridge, startupError, preload } });
+  // The bridge and a reload, for end-to-end tests and the desktop host's own scripts.
+  window.__kelvor = bridge ? Object.assign(bridge, { reload: () => app.reload() }) : undefined;
+});

@@ -350,6 +350,28 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     await page.close();
   });
 
+  it('a browser in another language shows the interface in it from the first paint', async () => {
+    const page = await context.newPage();
+    const seen = watchPage(page, address.origin);
+    await page.addInitScript(() => {
+      Object.defineProperty(navigator, 'language', { get: () => 'de-DE' });
+      Object.defineProperty(navigator, 'languages', { get: () => ['de-DE'] });
+      // What the search field said, and the document's language, when it first appeared.
+      new MutationObserver((_, observer) => {
+        const input = document.querySelector('[data-testid="host-search"]');
+        if (!input) return;
+        window.__firstSearch = { placeholder: input.getAttribute('placeholder'), lang: document.documentElement.lang };
+        observer.disconnect();
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await page.goto(address.url);
+    await waitReady(page);
+    await until(() => page.evaluate(() => window.__firstSearch !== undefined));
+    assert.deepEqual(await page.evaluate(() => window.__firstSearch), { placeholder: 'Hosts durchsuchen…', lang: 'de-DE' });
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+
   it('reconnects after the connection drops and calls work again', async () => {
     const { page, seen } = await openPage();
     await waitReady(page);

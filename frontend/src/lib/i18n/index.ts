@@ -13,20 +13,27 @@ let ready = false;
 // The language asked for last: a slower catalogue chosen before it does not win.
 let wanted = '';
 
-/** Registers every catalogue and picks the start language; safe to call more than once. */
-export function setupI18n(initial: string = browserLanguage(typeof navigator === 'undefined' ? undefined : navigator)): void {
-  if (ready) return;
+let started: Promise<void> = Promise.resolve();
+
+/**
+ * Registers every catalogue and picks the start language; safe to call more
+ * than once. Settles once the start language is in force (at once for
+ * English; after its catalogue, a small file of the page, for the others).
+ */
+export function setupI18n(initial: string = browserLanguage(typeof navigator === 'undefined' ? undefined : navigator)): Promise<void> {
+  if (ready) return started;
   ready = true;
   addMessages('en', english);
   for (const { code } of LANGUAGES) {
     const load = loaders[code];
     if (load) register(code, load);
   }
-  // The page starts in English, which is at hand at once, and switches as
-  // soon as the start language's catalogue is in.
+  // English is at hand at once; another start language's catalogue is loaded
+  // first, and the page waits for it before showing anything.
   init({ fallbackLocale: 'en', initialLocale: 'en' });
   setLang('en');
-  if (initial !== 'en') void setLanguage(initial);
+  if (initial !== 'en') started = setLanguage(initial);
+  return started;
 }
 
 /**
