@@ -32,6 +32,14 @@ namespace {
 
 // Requests to this server are small; a larger header is refused.
 constexpr std::uint32_t kMaxHeader = 16 * 1024;
+// Connections that have not become a page yet (assets, upgrades under way).
+// Anyone on this machine can open them before showing a token: beyond this
+// many, new ones are closed at once, so they cannot use up our descriptors.
+constexpr int kMaxHttpSessions = 64;
+// How long such a connection may take to send a request.
+constexpr auto kRequestTimeout = std::chrono::seconds(10);
+// After a failed accept (no descriptor left), the next try waits this long.
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 // One call frame; host records and file contents stay far below this.
 constexpr std::size_t kMaxFrame = 64 * 1024 * 1024;
 // A batch of frames stops growing here, so that the page takes in streaming
@@ -123,8 +131,11 @@ struct WebServer::Impl {
   std::string token;
   // Read-only once built: the I/O threads look tags up without a lock.
   const std::unordered_map<const Asset*, std::string> etags = pageTags();
+  // Before ioc: sessions still queued in it when it goes count themselves out.
+  std::atomic<int> httpSessions{0};
   asio::io_context ioc{2};
   std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::steady_timer> acceptRetry;
   std::vector<std::thread> threads;
   uint16_t port = 0;
   int subscription = 0;
@@ -300,13 +311,14 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
   beast::flat_buffer buffer;
   std::optional<http::request_parser<http::string_body>> parser;
 
-  HttpSession(tcp::socket&& s, WebServer::Impl& srv) : stream(std::move(s)), server(srv) {}
+  HttpSession(tcp::socket&& s, WebServer::Impl& srv) : stream(std::move(s)), server(srv) { ++server.httpSessions; }
+  ~HttpSession() { --server.httpSessions; }
 
   void run() {
     parser.emplace();
     parser->header_limit(kMaxHeader);
-    parser->body_limit(1024 * 1024);
-    stream.expires_after(std::chrono::seconds(30));
+    parser->body_limit(0);  // no request of ours has a body
+    stream.expires_after(kRequestTimeout);
     http::async_read(stream, buffer, *parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
         if (ec == http::error::header_limit) return self->reply(http::status::request_header_fields_too_large, "", true);
@@ -391,7 +403,18 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
 void WebServer::Impl::accept() {
   acceptor->async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket s) {
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
-    if (!ec) {
+    if (ec) {
+      // Out of descriptors, most likely: trying again at once would spin.
+      acceptRetry->expires_after(kAcceptRetry);
+      acceptRetry->async_wait([this](beast::error_code wec) {
+        if (!wec && acceptor->is_open()) accept();
+      });
+      return;
+    }
+    if (httpSessions.load() >= kMaxHttpSessions) {
+      beast::error_code ignored;
+      s.close(ignored);
+    } else {
       noDelay(s);
       std::make_shared<HttpSession>(std::move(s), *this)->run();
     }
@@ -441,6 +464,7 @@ Result<uint16_t> WebServer::start(uint16_t port) {
   beast::error_code ec;
   tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
   impl_->acceptor.emplace(impl_->ioc);
+  impl_->acceptRetry.emplace(impl_->ioc);
   impl_->acceptor->open(ep.protocol(), ec);
   if (!ec) impl_->acceptor->set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) impl_->acceptor->bind(ep, ec);

@@ -58,6 +58,12 @@ Status makeDirs(const std::string& dir, unsigned mode) {
   return {};
 }
 
+void keepToOwner(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) == 0) return;
+  (void)::chmod(path.c_str(), st.st_mode & 07700);
+}
+
 Status writeFileWithMode(const std::string& path, std::string_view data, unsigned mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return Error{"open " + path + ": " + systemErrorText(errno)};

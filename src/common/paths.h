@@ -19,6 +19,11 @@ std::string hostName();
 // Creates dir and its missing parents with the given mode.
 Status makeDirs(const std::string& dir, unsigned mode);
 
+// Takes group and other access away from an existing file or folder of this
+// user (one made earlier by hand or by another program may have it). Best
+// effort: a path that is missing or not ours is left as it is.
+void keepToOwner(const std::string& path);
+
 // Replaces the file with data, created with the given mode (the mode is applied
 // also when the file existed).
 Status writeFileWithMode(const std::string& path, std::string_view data, unsigned mode);

@@ -92,6 +92,9 @@ Status Core::connectAndAuth() {
   event_.reset(ssh_event_new());
   if (!session_ || !event_ || wakeFd_.get() < 0) return Error{"ssh: cannot create a session"};
   ssh_session s = session_.get();
+  // libssh reads "user@host" as a user and another host, while the host key
+  // would be checked and trusted under the whole text.
+  if (config_.host.find('@') != std::string::npos) return Error{"ssh: invalid host address \"" + config_.host + "\""};
   unsigned int port = static_cast<unsigned int>(config_.port);
   int nodelay = 1;
   bool processConfig = false;  // ~/.ssh/config must not change a stored host

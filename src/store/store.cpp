@@ -75,9 +75,14 @@ Result<std::unique_ptr<Store>> Store::open() {
 
 Result<std::unique_ptr<Store>> Store::openIn(const std::string& dataDir) {
   if (auto st = makeDirs(dataDir, 0700); !st) return wrapError("mkdir", st.error());
+  // The folder holds the host list and the key to its secrets: this user's only.
+  keepToOwner(dataDir);
   auto s = std::unique_ptr<Store>(new Store());
   s->dir_ = dataDir;
-  if (auto st = s->db_.open(dataDir + "/" + kDatabaseFileName); !st) return wrapError("open db", st.error());
+  const std::string dbPath = dataDir + "/" + kDatabaseFileName;
+  if (auto st = s->db_.open(dbPath); !st) return wrapError("open db", st.error());
+  // SQLite gives its -wal and -shm files the database file's mode.
+  for (const char* suffix : {"", "-wal", "-shm"}) keepToOwner(dbPath + suffix);
   if (auto st = s->migrate(); !st) {
     (void)s->db_.close();
     return wrapError("migrate", st.error());

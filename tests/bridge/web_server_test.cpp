@@ -522,6 +522,50 @@ TEST_F(WebServerTest, ClosingWaitsForTheCallsStillRunning) {
   EXPECT_TRUE(ec) << "the closed server still answered";
 }
 
+// Anyone on this machine can connect before showing a token: connections
+// that are not pages yet are capped, so they cannot use up our descriptors.
+TEST_F(WebServerTest, ConnectionsBeforeATokenAreCappedAndServerGoesOn) {
+  constexpr int kTried = 70;
+  std::vector<tcp::socket> socks;
+  for (int i = 0; i < kTried; i++) {
+    socks.emplace_back(ioc);
+    asio::connect(socks.back(), tcp::resolver(ioc).resolve("127.0.0.1", std::to_string(port)));
+  }
+  const std::string req = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  int served = 0, refused = 0;
+  for (auto& s : socks) {
+    beast::error_code ec;
+    asio::write(s, asio::buffer(req), ec);
+    beast::flat_buffer buf;
+    http::response<http::string_body> res;
+    if (!ec) http::read(s, buf, res, ec);
+    (!ec && res.result_int() == 200 ? served : refused)++;
+  }
+  EXPECT_EQ(served, 64);  // kept alive: each still counts
+  EXPECT_EQ(refused, kTried - 64);
+  for (auto& s : socks) s.close();
+  // Once they are gone, pages are served again.
+  int status = 0;
+  for (int i = 0; i < 500 && status != 200; i++) {
+    status = static_cast<int>(get("/").result_int());
+    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(status, 200);
+}
+
+TEST_F(WebServerTest, RequestsWithABodyAreNotServed) {
+  tcp::socket s(ioc);
+  asio::connect(s, tcp::resolver(ioc).resolve("127.0.0.1", std::to_string(port)));
+  const std::string raw = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello";
+  asio::write(s, asio::buffer(raw));
+  beast::flat_buffer buf;
+  http::response<http::string_body> res;
+  beast::error_code ec;
+  http::read(s, buf, res, ec);
+  EXPECT_TRUE(ec || res.result_int() != 200) << res.result_int();
+  EXPECT_EQ(get("/").result_int(), 200u);
+}
+
 TEST_F(WebServerTest, HugeHeaderRefusedAndServerGoesOn) {
   auto res = get("/", std::string(1024 * 1024, 'h'));
   EXPECT_NE(res.result_int(), 200u);

@@ -45,6 +45,33 @@ TEST(Store, FirstOpenCreatesFolderAndSchema) {
   EXPECT_EQ(mode, "wal");
 }
 
+// A folder made earlier with group and other access (by hand, by a restore)
+// is made this user's only, and so are the database files in it.
+TEST(Store, ExistingOpenFolderAndFilesBecomeOwnerOnly) {
+  testing::UserEnv env;
+  ASSERT_TRUE(makeDirs(env.dataDir(), 0700).ok());
+  ASSERT_EQ(chmod(env.dataDir().c_str(), 0755), 0);
+  const std::string db = env.dataDir() + "/kelvssh.db";
+  {
+    auto first = Store::open();
+    ASSERT_TRUE(first.ok()) << first.error();
+    ASSERT_TRUE(first.value()->setSetting("k", "v").ok());
+    ASSERT_TRUE(first.value()->close().ok());
+  }
+  ASSERT_EQ(chmod(env.dataDir().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(db.c_str(), 0644), 0);
+  auto s = Store::open();
+  ASSERT_TRUE(s.ok()) << s.error();
+  ASSERT_TRUE(s.value()->setSetting("k", "w").ok());  // writes the -wal and -shm files
+  struct stat st {};
+  ASSERT_EQ(stat(env.dataDir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    ASSERT_EQ(stat((db + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 077, 0u) << suffix << " " << std::oct << (st.st_mode & 0777);
+  }
+}
+
 TEST(Store, OldDatabaseGainsLockedAndTmuxColumns) {
   testing::UserEnv env;
   ASSERT_TRUE(makeDirs(env.dataDir(), 0700).ok());

@@ -146,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "failed to connect to ssh-agent: ", true, false},
         FailCase{"AgentNotRunning", "agent", [](ssh::DialConfig&, SshdFixture&) { unsetenv("SSH_AUTH_SOCK"); },
                  "SSH_AUTH_SOCK not set — ssh-agent is not running", false, false},
+        // "user@host" would reach another host than the one whose key is checked.
+        FailCase{"UserInAddress", "password",
+                 [](ssh::DialConfig& c, SshdFixture& f) { c.host = f.user() + "@" + c.host; },
+                 "ssh dial failed: ssh: invalid host address \"kelvortest@127.0.0.1\"", false, false},
         FailCase{"WrongPassword", "password", [](ssh::DialConfig& c, SshdFixture&) { c.password = "wrong"; },
                  "ssh dial failed: ssh: unable to authenticate: ", true, true},
         // A key the server does not know is not retried with the password.
