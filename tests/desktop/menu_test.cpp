@@ -74,7 +74,8 @@ TEST(Menu, ItemsThatActDirectly) {
 
 TEST(Menu, EditEntriesActOnThePageWithoutShortcuts) {
   std::vector<std::string> commands;
-  for (auto& i : buildMenu()[2].items) {
+  const auto menu = buildMenu();  // kept: a loop over a part of a temporary would outlive it
+  for (auto& i : menu[2].items) {
     if (i.action == MenuAction::Separator) continue;
     EXPECT_EQ(i.action, MenuAction::EditCommand);
     EXPECT_TRUE(i.accelerator.empty()) << i.label;
