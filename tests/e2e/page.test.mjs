@@ -282,6 +282,18 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     await page.close();
   });
 
+  it('a dialog takes the keyboard when it opens: Escape closes it at once', async () => {
+    const { page, seen } = await openPage();
+    await waitReady(page);
+    await page.getByTestId('new-host').click();
+    const form = page.getByTestId('host-form');
+    await form.waitFor();
+    await page.keyboard.press('Escape');
+    await form.waitFor({ state: 'detached' });
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+
   it('update notice: "↑ Update available" without the version, a button that opens the product page by click or Enter', async () => {
     await stubPost('version', { version: 'v1.0.4', latestVersion: 'v9.9.9', updateAvailable: true });
     try {
