@@ -290,6 +290,15 @@ void Window::createView() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(&Window::onLoadChanged), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&Window::onDecidePolicy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&Window::onButtonPress), this);
+  // The page has its own menus. WebKit's would offer Back and Reload (which
+  // drops every tab while the back end keeps their sessions) and, over a
+  // terminal, editing entries that do not act on its selection.
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean {
+                     logLine("shell", "context menu left to the page");
+                     return TRUE;
+                   }),
+                   nullptr);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
                      static_cast<Window*>(self)->onCrashed(reason);

@@ -209,6 +209,19 @@ TEST_F(DesktopTest, AcceleratorsEmitTheirMenuEventsOnce) {
   EXPECT_EQ(eventCount("menu:toggle-sidebar"), 1);
 }
 
+// A right-click shows no WebKit menu (Back, Reload, editing entries): the
+// page's own menus are the only ones.
+TEST_F(DesktopTest, RightClickShowsNoMenuOfTheBrowserEngine) {
+  auto app = startWindow();
+  const int before = x->popupCount();
+  x->click(win, 800, 878, 3);  // the status bar: a plain part of the page
+  ASSERT_TRUE(waitUntil([&] { return countLines(errLog(), "context menu left to the page") == 1; }, 10s))
+      << readFile(errLog());
+  EXPECT_EQ(x->popupCount(), before);
+  app->signal(SIGTERM);
+  EXPECT_EQ(app->waitExit(5s), std::optional<int>(0));
+}
+
 TEST_F(DesktopTest, QuitFromTheMenuRunsShutdownAndExits) {
   auto app = startWindow();
   x->pressKey(win, "q", {"Control_L"});

@@ -184,6 +184,31 @@ void XClient::pressKey(unsigned long win, const std::string& key, const std::vec
   XSync(d, False);
 }
 
+void XClient::click(unsigned long win, int x, int y, unsigned button) {
+  Display* d = X(dpy_);
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  if (!geometry(win, wx, wy, ww, wh)) return;
+  XTestFakeMotionEvent(d, DefaultScreen(d), wx + x, wy + y, CurrentTime);
+  XTestFakeButtonEvent(d, button, True, CurrentTime);
+  XTestFakeButtonEvent(d, button, False, CurrentTime);
+  XSync(d, False);
+}
+
+int XClient::popupCount() {
+  Display* d = X(dpy_);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+  int count = 0;
+  for (unsigned int i = 0; i < n; i++) {
+    XWindowAttributes attr;
+    if (XGetWindowAttributes(d, children[i], &attr) && attr.map_state == IsViewable && attr.override_redirect) count++;
+  }
+  if (children) XFree(children);
+  return count;
+}
+
 void XClient::closeWindow(unsigned long win) {
   Display* d = X(dpy_);
   XEvent ev{};

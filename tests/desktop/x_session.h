@@ -80,6 +80,11 @@ class XClient {
   // Gives the window the keyboard focus and presses key (a keysym name such
   // as "b" or "comma") with the given modifiers held ("Control_L").
   void pressKey(unsigned long win, const std::string& key, const std::vector<std::string>& modifiers);
+  // Clicks with a mouse button (3: the right one) at x, y inside the window.
+  void click(unsigned long win, int x, int y, unsigned button);
+  // Top-level windows on screen that no window manager would frame: menus
+  // and other pop-ups.
+  int popupCount();
   // Asks the window to close, as a window manager's close button does.
   void closeWindow(unsigned long win);
   // The root window's pixels.
