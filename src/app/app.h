@@ -84,6 +84,9 @@ class App {
   Status terminalInput(const std::string& id, std::string_view data);
   Status terminalResize(const std::string& id, int cols, int rows);
   void closeTerminal(const std::string& id);
+  // Closes every terminal, remote and local; the connections stay. For a page
+  // that starts over and can no longer reach the terminals of the one before.
+  void closeAllTerminals();
   // Runs one command on a new exec channel; the combined output, or
   // "command failed: <why> — <output>".
   Result<std::string> sftpRunCmd(const std::string& hostId, const std::string& command);

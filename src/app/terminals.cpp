@@ -80,6 +80,23 @@ Status App::terminalResize(const std::string& id, int cols, int rows) {
   return {};
 }
 
+void App::closeAllTerminals() {
+  std::unordered_map<std::string, std::shared_ptr<terminal::LocalTerminal>> locals;
+  {
+    std::lock_guard<std::mutex> lock(localTerminalsMu_);
+    locals.swap(localTerminals_);
+  }
+  for (auto& [id, t] : locals) t->close();
+  for (auto& s : activeSessions()) {
+    std::unordered_map<std::string, std::shared_ptr<RemoteTerminal>> remote;
+    {
+      std::lock_guard<std::mutex> lock(s->termMu);
+      remote.swap(s->terminals);
+    }
+    for (auto& [id, t] : remote) t->close();
+  }
+}
+
 void App::closeTerminal(const std::string& id) {
   {
     std::lock_guard<std::mutex> lock(localTerminalsMu_);

@@ -463,6 +463,9 @@ void Window::onCrashed(WebKitWebProcessTerminationReason reason) {
 }
 
 void Window::reload() {
+  // The new page cannot reach the old one's terminals: they end with it. The
+  // connections stay, and the page finds them connected when it starts.
+  app_.closeAllTerminals();
   gtk_widget_hide(crashBar_);
   webkit_web_view_load_uri(view_, kPageUri);
   gtk_widget_grab_focus(GTK_WIDGET(view_));

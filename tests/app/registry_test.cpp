@@ -184,6 +184,22 @@ TEST_F(RegistryTest, DisconnectClosesTerminals) {
   EXPECT_EQ(r.error(), "not connected to host " + id);
 }
 
+// A page that starts over (after its web process crashed) can reach none of
+// the terminals of the one before: they are closed, the connections stay.
+TEST_F(RegistryTest, ClosingAllTerminalsKeepsTheConnections) {
+  std::string id = connectTrusted();
+  std::string local = app->hosts().list().value()[0].id;
+  ASSERT_TRUE(app->connect(local).ok());
+  auto remote = app->openTerminal(id, 80, 24).value();
+  auto shell = app->openTerminal(local, 80, 24).value();
+  app->closeAllTerminals();
+  EXPECT_EQ(app->terminalInput(remote, "x").error(), "terminal " + remote + " not found");
+  EXPECT_EQ(app->terminalInput(shell, "x").error(), "terminal " + shell + " not found");
+  EXPECT_TRUE(app->isConnected(id));
+  auto again = app->openTerminal(id, 80, 24);
+  EXPECT_TRUE(again.ok()) << again.error();
+}
+
 TEST_F(RegistryTest, LocalHostConnectsWithoutNetworkAndOpensLocalShell) {
   EventLog log(events);
   std::string local = app->hosts().list().value()[0].id;

@@ -335,5 +335,11 @@ describe('KelvorSSH against the test SSH server', { timeout: 240_000, skip: need
     assert.notEqual((await error.textContent()).trim(), '');
     assert.equal(await dialog.count(), 0);
     assert.equal(await page.getByTestId('status-connected').textContent(), '1 verbunden');
+
+    // A page loaded again finds the connection the back end still holds.
+    await page.reload();
+    await waitReady(page);
+    await hostRow('fixture').getByTestId('host-connected-dot').waitFor();
+    assert.equal(await page.getByTestId('status-connected').textContent(), '1 verbunden');
   });
 });

@@ -61,6 +61,7 @@ export const saveHost = (host: HostConfig) => call<string>('SaveHost', host);
 export const deleteHost = (id: string) => none('DeleteHost', id);
 export const connect = (hostId: string) => none('Connect', hostId);
 export const disconnect = (hostId: string) => none('Disconnect', hostId);
+export const isConnected = async (hostId: string) => (await call<boolean | null>('IsConnected', hostId)) === true;
 export const trustHost = (host: string, port: number) => none('TrustHost', host, port);
 export const testConnection = (host: HostConfig) => none('TestConnection', host);
 export const browseKeyFile = async () => (await call<string | null>('BrowseKeyFile')) ?? '';

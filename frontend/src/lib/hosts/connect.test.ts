@@ -21,7 +21,7 @@ const web: Host = {
 };
 
 function setup(connect: (id: string) => Promise<void>, more: Partial<Parameters<typeof createConnector>[0]> = {}) {
-  const hosts = createHostStore({ listHosts: async () => [], saveHost: async () => '', deleteHost: async () => {} });
+  const hosts = createHostStore({ listHosts: async () => [], saveHost: async () => '', deleteHost: async () => {}, isConnected: async () => false });
   const tabs = createTabStore();
   const tmux = createTmuxStore();
   const deps = {

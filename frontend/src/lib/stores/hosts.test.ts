@@ -10,7 +10,7 @@ const h = (id: string) => ({ id, name: id, host: id }) as Host;
 describe('host store', () => {
   it('load replaces the list (null as empty) and keeps it on failure with the error text', async () => {
     const listHosts = vi.fn<() => Promise<Host[]>>().mockResolvedValueOnce([h('a')]).mockRejectedValueOnce(new Error('db closed'));
-    const store = createHostStore({ listHosts, saveHost: vi.fn(), deleteHost: vi.fn() });
+    const store = createHostStore({ listHosts, saveHost: vi.fn(), deleteHost: vi.fn(), isConnected: vi.fn() });
     await store.load();
     expect(get(store.hosts)).toEqual([h('a')]);
     await store.load();
@@ -22,7 +22,7 @@ describe('host store', () => {
   it('save returns the id and reloads; a failed save skips the reload', async () => {
     const listHosts = vi.fn(async () => [h('a')]);
     const saveHost = vi.fn().mockResolvedValueOnce('new-id').mockRejectedValueOnce(new Error('name required'));
-    const store = createHostStore({ listHosts, saveHost, deleteHost: vi.fn() });
+    const store = createHostStore({ listHosts, saveHost, deleteHost: vi.fn(), isConnected: vi.fn() });
     await expect(store.save({ name: 'x', host: 'y', auth_type: 'password' })).resolves.toBe('new-id');
     expect(listHosts).toHaveBeenCalledTimes(1);
     await expect(store.save({ name: '', host: 'y', auth_type: 'password' })).rejects.toThrow('name required');
@@ -31,12 +31,24 @@ describe('host store', () => {
 
   it('remove forgets the connection; a failed delete changes nothing', async () => {
     const deleteHost = vi.fn().mockResolvedValueOnce(undefined).mockRejectedValueOnce(new Error('local host'));
-    const store = createHostStore({ listHosts: async () => [], saveHost: vi.fn(), deleteHost });
+    const store = createHostStore({ listHosts: async () => [], saveHost: vi.fn(), deleteHost, isConnected: vi.fn() });
     store.setConnected('a', true);
     store.setConnected('b', true);
     await store.remove('a');
     await expect(store.remove('b')).rejects.toThrow('local host');
     expect([store.isConnected('a'), store.isConnected('b')]).toEqual([false, true]);
+  });
+
+  it('markConnected marks the hosts the back end is connected to; a failed ask changes nothing', async () => {
+    const isConnected = vi.fn(async (id: string) => {
+      if (id === 'c') throw new Error('bridge closed');
+      return id === 'a';
+    });
+    const store = createHostStore({ listHosts: async () => [h('a'), h('b'), h('c')], saveHost: vi.fn(), deleteHost: vi.fn(), isConnected });
+    await store.load();
+    await store.markConnected();
+    expect([store.isConnected('a'), store.isConnected('b'), store.isConnected('c')]).toEqual([true, false, false]);
+    expect(isConnected.mock.calls.map((c) => c[0]).sort()).toEqual(['a', 'b', 'c']);
   });
 });
 

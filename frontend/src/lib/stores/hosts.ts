@@ -8,6 +8,7 @@ export interface HostApi {
   listHosts(): Promise<Host[]>;
   saveHost(host: HostConfig): Promise<string>;
   deleteHost(id: string): Promise<void>;
+  isConnected(id: string): Promise<boolean>;
 }
 
 export type HostStore = ReturnType<typeof createHostStore>;
@@ -40,9 +41,27 @@ export function createHostStore(backend: HostApi = api) {
     });
   }
 
+  /**
+   * Marks the hosts the back end is connected to. A page that starts while
+   * connections are open (reloaded after its web process ended, or by the
+   * user in a browser) finds them as they are; a failed ask changes nothing.
+   */
+  async function markConnected(): Promise<void> {
+    await Promise.all(
+      get(hosts).map(async (h) => {
+        try {
+          if (await backend.isConnected(h.id)) setConnected(h.id, true);
+        } catch {
+          // Left as it is.
+        }
+      }),
+    );
+  }
+
   return {
     hosts,
     connectedIds,
+    markConnected,
     loading,
     error,
     load,

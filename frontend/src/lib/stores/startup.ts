@@ -20,8 +20,11 @@ export interface StartupLoad {
  * early) while the components are created.
  */
 export function startLoading(): StartupLoad {
+  const hosts = hostStore.load();
+  // Not waited for: the page is ready with its host list.
+  void hosts.then(() => hostStore.markConnected());
   return {
-    hosts: hostStore.load(),
+    hosts,
     settings: settingsStore.load(),
     allSettings: api.getAllSettings().then(
       (m) => m ?? {},
