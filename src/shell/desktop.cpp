@@ -181,6 +181,10 @@ class Window {
   void create();
   // Asks the main loop to end; the caller of gtk_main cleans up. Main thread.
   void requestQuit();
+  // Brings the window to the front (a link was handed to it). Main thread.
+  void present() {
+    if (window_) gtk_window_present(GTK_WINDOW(window_));
+  }
   // Destroys the window and everything in it. Main thread, after gtk_main.
   void destroy();
   // Binds the window operations the page uses.
@@ -422,7 +426,10 @@ void Window::runMenuItem(const app::MenuItem& item) {
 }
 
 void Window::showAbout() {
-  GtkWidget* dlg = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+  // Modal: one About at a time.
+  GtkWidget* dlg = gtk_message_dialog_new(GTK_WINDOW(window_),
+                                          static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                          GTK_MESSAGE_INFO,
                                           GTK_BUTTONS_OK, "%s", "A fast, modern SSH client.");
   gtk_window_set_title(GTK_WINDOW(dlg), kTitle);
   g_signal_connect(dlg, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
@@ -652,7 +659,10 @@ int runDesktop(const DesktopOptions& options) {
 
   // A link given on the command line is parked and processed at the end of start-up.
   if (!options.link.empty()) app.handleOpenURL(options.link);
-  LinkListener links([&app](const std::string& link) { app.handleOpenURL(link); });
+  LinkListener links([&app, &main, &window](const std::string& link) {
+    app.handleOpenURL(link);
+    main.post([&window] { window.present(); });  // the user is looking for what the link added
+  });
   // The back end starts (store, encryption, local host) while the window and
   // the page's web process come up; the page's calls wait for it.
   std::thread starter([&] {
