@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,12 @@
 namespace kelvor {
 
 std::string systemErrorText(int err) { return std::strerror(err); }
+
+std::string systemErrorTextLower(int err) {
+  std::string t = systemErrorText(err);
+  if (!t.empty()) t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+  return t;
+}
 
 Result<std::string> userConfigDir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -33,5 +33,8 @@ Result<std::string> readWholeFile(const std::string& path);
 
 // strerror of errno, for messages.
 std::string systemErrorText(int err);
+// The same with a lower-case first letter, for the middle of a message
+// ("... : no such file or directory").
+std::string systemErrorTextLower(int err);
 
 }  // namespace kelvor

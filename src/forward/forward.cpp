@@ -109,12 +109,6 @@ class Fd {
   int fd_ = -1;
 };
 
-// The system's text for an error number, in lower case as messages use it.
-std::string sysText(int err) {
-  std::string t = systemErrorText(err);
-  if (!t.empty()) t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
-  return t;
-}
 
 std::string joinHostPort(const std::string& host, int64_t port) { return host + ":" + std::to_string(port); }
 
@@ -150,7 +144,7 @@ Result<AddrInfoPtr> resolve(const std::string& host, const std::string& port, bo
   addrinfo* list = nullptr;
   int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &list);
   if (rc != 0) {
-    std::string cause = rc == EAI_SYSTEM ? sysText(errno) : gai_strerror(rc);
+    std::string cause = rc == EAI_SYSTEM ? systemErrorTextLower(errno) : gai_strerror(rc);
     if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
     return Error{"lookup " + host + ": " + cause};
   }
@@ -185,7 +179,7 @@ Result<Fd> listenOn(const std::string& bindAddr) {
     if (::bind(fd.get(), ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd.get(), SOMAXCONN) == 0) return fd;
     if (firstErr == 0) firstErr = errno;
   }
-  return Error{sysText(firstErr != 0 ? firstErr : EADDRNOTAVAIL)};
+  return Error{systemErrorTextLower(firstErr != 0 ? firstErr : EADDRNOTAVAIL)};
 }
 
 // "host:port" of a bound socket, IPv6 hosts in brackets.
@@ -239,7 +233,7 @@ Result<Fd> connectTo(const std::string& target, Clock::time_point deadline, int 
       setNoDelay(fd.get());
       return fd;
     }
-    if (firstErr.empty()) firstErr = "connect: " + sysText(err);
+    if (firstErr.empty()) firstErr = "connect: " + systemErrorTextLower(err);
   }
   return Error{firstErr.empty() ? "connect: no address" : firstErr};
 }
@@ -339,7 +333,7 @@ struct Mailbox {
     auto mb = std::make_shared<Mailbox>();
     mb->wake = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     mb->stopped = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!mb->wake.valid() || !mb->stopped.valid()) return Error{"eventfd: " + sysText(errno)};
+    if (!mb->wake.valid() || !mb->stopped.valid()) return Error{"eventfd: " + systemErrorTextLower(errno)};
     return mb;
   }
 
@@ -731,7 +725,7 @@ void Forward::Impl::acceptAll() {
       if (err == EINTR || err == ECONNABORTED || err == EPROTO || err == ENETDOWN || err == ENOPROTOOPT ||
           err == EHOSTDOWN || err == ENONET || err == EHOSTUNREACH || err == EOPNOTSUPP || err == ENETUNREACH)
         continue;
-      logLine(kLogTag, std::string(loopName()) + ": accept error: " + sysText(err));
+      logLine(kLogTag, std::string(loopName()) + ": accept error: " + systemErrorTextLower(err));
       acceptFailed = true;
       return;
     }
@@ -762,12 +756,12 @@ void Forward::Impl::stopAll() {
 
 Status Forward::Impl::initEpoll() {
   epoll = Fd(::epoll_create1(EPOLL_CLOEXEC));
-  if (!epoll.valid()) return Error{"epoll: " + sysText(errno)};
+  if (!epoll.valid()) return Error{"epoll: " + systemErrorTextLower(errno)};
   auto add = [&](int fd, std::uint64_t tag, std::uint32_t events = EPOLLIN) -> Status {
     epoll_event ev{};
     ev.events = events;
     ev.data.u64 = tag;
-    if (::epoll_ctl(epoll.get(), EPOLL_CTL_ADD, fd, &ev) != 0) return Error{"epoll: " + sysText(errno)};
+    if (::epoll_ctl(epoll.get(), EPOLL_CTL_ADD, fd, &ev) != 0) return Error{"epoll: " + systemErrorTextLower(errno)};
     return {};
   };
   if (auto st = add(mb->stopped.get(), kStopTag); !st.ok()) return st;
@@ -799,7 +793,7 @@ void Forward::Impl::watch(std::uint64_t id, Carried& c) {
   if (::epoll_ctl(epoll.get(), c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.sock.get(), &ev) != 0) {
     // Cannot happen with a valid socket; the connection then waits for its
     // channel's news only.
-    logLine(kLogTag, std::string(loopName()) + ": epoll: " + sysText(errno));
+    logLine(kLogTag, std::string(loopName()) + ": epoll: " + systemErrorTextLower(errno));
     return;
   }
   c.watched = true;
@@ -843,7 +837,7 @@ void Forward::Impl::serve() {
     int n = ::epoll_wait(epoll.get(), events, kMaxEvents, timeout);
     if (n < 0 && errno != EINTR) {
       // Cannot happen with a valid epoll set; end as an accept failure would.
-      logLine(kLogTag, std::string(loopName()) + ": accept error: " + sysText(errno));
+      logLine(kLogTag, std::string(loopName()) + ": accept error: " + systemErrorTextLower(errno));
       stopAll();
       return;
     }

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -28,12 +27,6 @@ constexpr const char* kStartFailed = "failed to start local terminal";
 // In the child, the pipe that reports a failed exec lives here.
 constexpr int kExecErrFd = 3;
 
-// The system's text for an error number, in lower case as messages use it.
-std::string lowerErrorText(int err) {
-  std::string t = systemErrorText(err);
-  if (!t.empty()) t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
-  return t;
-}
 
 // One past the highest descriptor number the child closes one by one when
 // close_range is not available.
@@ -160,7 +153,7 @@ Result<std::unique_ptr<LocalTerminal>> LocalTerminal::start(int cols, int rows, 
     reapBlocking(pid);
     ::close(master);
     ::close(wake);
-    if (execFailed) return wrapError(kStartFailed, "fork/exec " + shell + ": " + lowerErrorText(childErr));
+    if (execFailed) return wrapError(kStartFailed, "fork/exec " + shell + ": " + systemErrorTextLower(childErr));
     return wrapError(kStartFailed, systemErrorText(flagsErr));
   }
   // Without a pidfd (kernels before 5.3) the reader waits for the shell
