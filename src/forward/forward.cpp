@@ -1069,8 +1069,7 @@ void Forward::stop() {
 }
 
 void Forward::stopOnce(Impl& impl) {
-  std::call_once(impl.once, [&impl] {
-    Impl& s = impl;
+  std::call_once(impl.once, [&s = impl] {
     {
       std::lock_guard<std::mutex> lock(s.mb->mu);
       s.mb->closed = true;
