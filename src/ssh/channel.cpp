@@ -46,6 +46,18 @@ Status Channel::write(std::string bytes) {
 
 std::size_t Channel::queuedBytes() const { return state_->queued.load(); }
 
+void Channel::holdOutput() { state_->held = true; }
+
+void Channel::releaseOutput() {
+  auto s = state_;
+  s->core->post(
+      [s] {
+        s->held = false;
+        if (!s->finished) s->core->releaseHeld(*s);
+      },
+      nullptr);
+}
+
 Status Channel::sendEof() {
   bool schedule = false;
   {

@@ -62,6 +62,17 @@ class Channel {
   Status write(std::string bytes);
   // Bytes accepted by write() and not yet handed to the connection. Thread-safe.
   std::size_t queuedBytes() const;
+  // Holds the output back: onData is not called for what arrives from now
+  // on. It waits in the channel's receive window, which is not topped up, so
+  // the server stops sending once the window is full and the rest of the
+  // connection carries on. Thread-safe; from onData it takes effect after
+  // the chunk at hand.
+  void holdOutput();
+  // Lets held output go: what waited comes first, in order, and an
+  // end-of-output that arrived meanwhile follows it. Thread-safe; does not
+  // wait. A channel that ends while held still delivers all it received
+  // before onClose.
+  void releaseOutput();
   // Sends end-of-input after everything queued so far. Thread-safe.
   Status sendEof();
   // Window-change request. Blocking (one hop to the I/O thread); succeeds and

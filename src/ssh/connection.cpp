@@ -458,26 +458,64 @@ void Core::discardChannel(ChannelState& st, bool opening) {
 int Core::onData(ssh_session, ssh_channel, void* data, uint32_t len, int isStderr, void* userdata) {
   auto* st = static_cast<ChannelState*>(userdata);
   if (st->userClosed.load() || !st->callbacks.onData) return static_cast<int>(len);
-  if (st->callbacks.receiveWindow != 0) {
-    st->takenSinceGrant += len;
-    if (st->takenSinceGrant >= st->callbacks.receiveWindow / 4) st->core->needGrant_ = true;
+  // len is all libssh has buffered for this stream, held bytes first. What is
+  // not taken stays there, and libssh tops the window up only as far as it
+  // is taken.
+  std::uint32_t taken = st->held.load() ? 0 : st->core->deliver(*st, static_cast<const char*>(data), len, isStderr != 0, true);
+  (isStderr != 0 ? st->heldErr : st->heldOut) = len - taken;
+  return static_cast<int>(taken);
+}
+
+std::uint32_t Core::deliver(ChannelState& st, const char* p, std::uint32_t len, bool isStderr, bool stopWhenHeld) {
+  if (st.callbacks.receiveWindow != 0) {
+    st.takenSinceGrant += len;
+    if (st.takenSinceGrant >= st.callbacks.receiveWindow / 4) needGrant_ = true;
   }
-  if (st->callbacks.onIdle && !st->idleDue) {
-    st->idleDue = true;
-    st->core->idleDue_.push_back(st->id);
+  if (st.callbacks.onIdle && !st.idleDue) {
+    st.idleDue = true;
+    idleDue_.push_back(st.id);
   }
-  const char* p = static_cast<const char*>(data);
-  const std::size_t most = st->callbacks.maxChunk == 0 ? len : st->callbacks.maxChunk;
-  for (uint32_t off = 0; off < len;) {
+  const std::size_t most = st.callbacks.maxChunk == 0 ? len : st.callbacks.maxChunk;
+  std::uint32_t off = 0;
+  while (off < len && !st.userClosed.load()) {
     std::size_t n = std::min<std::size_t>(most, len - off);
-    st->callbacks.onData(std::string_view(p + off, n), isStderr != 0);
+    st.callbacks.onData(std::string_view(p + off, n), isStderr);
     off += static_cast<uint32_t>(n);
+    if (stopWhenHeld && st.held.load()) break;
   }
-  return static_cast<int>(len);
+  return st.userClosed.load() ? len : off;
+}
+
+void Core::releaseHeld(ChannelState& st, bool all) {
+  constexpr std::uint32_t kSlice = 64 * 1024;
+  for (int isStderr = 0; isStderr < 2; ++isStderr) {
+    std::uint32_t& left = isStderr != 0 ? st.heldErr : st.heldOut;
+    while (left > 0 && st.ch != nullptr && !st.userClosed.load() && (all || !st.held.load())) {
+      // Asking for no more than is buffered reads it without touching the
+      // network; the read tops the window up again.
+      heldScratch_.resize(kSlice);
+      int n = ssh_channel_read_nonblocking(st.ch, heldScratch_.data(), std::min(left, kSlice), isStderr);
+      if (n <= 0) {
+        left = 0;  // the session failed: what was held cannot be read any more
+        break;
+      }
+      left -= static_cast<std::uint32_t>(n);
+      // Out of libssh now: handed over whole, even if held again on the way.
+      deliver(st, heldScratch_.data(), static_cast<std::uint32_t>(n), isStderr != 0, false);
+    }
+  }
+  if (st.heldOut == 0 && st.heldErr == 0 && st.eofHeld) {
+    st.eofHeld = false;
+    if (!st.userClosed.load() && st.callbacks.onEof) st.callbacks.onEof();
+  }
 }
 
 void Core::onEof(ssh_session, ssh_channel, void* userdata) {
   auto* st = static_cast<ChannelState*>(userdata);
+  if (st->heldOut != 0 || st->heldErr != 0) {
+    st->eofHeld = true;  // after the held output
+    return;
+  }
   if (!st->userClosed.load() && st->callbacks.onEof) st->callbacks.onEof();
 }
 
@@ -585,6 +623,9 @@ bool Core::reap() {
 
 void Core::finish(ChannelState& st) {
   if (st.finished) return;
+  // What the server sent before it closed is the owner's, held or not (a
+  // lost session can no longer give it; the end-of-output still comes).
+  releaseHeld(st, true);
   st.finished = true;
   {
     std::lock_guard<std::mutex> lock(st.mu);
@@ -649,6 +690,8 @@ bool Core::acceptForwarded() {
 void Core::grantWindow(ChannelState& st) {
   const std::uint32_t window = st.callbacks.receiveWindow;
   if (window == 0 || st.finished || st.ch == nullptr || st.remoteClosed || st.userClosed.load()) return;
+  // The read below would take held output out of libssh's buffer.
+  if (st.heldOut != 0 || st.heldErr != 0) return;
   st.takenSinceGrant = 0;
   // libssh 0.10 offers no call to set a window: a read asking for more than
   // the window allows grows it to that size (and libssh on its own only keeps

@@ -92,6 +92,7 @@ struct ChannelState {
   bool eofRequested = false;
   std::atomic<std::size_t> queued{0};
   std::atomic<bool> userClosed{false};  // no callbacks but onClose after this
+  std::atomic<bool> held{false};        // the owner holds its output (Channel::holdOutput)
 
   // Discards the not yet pulled bytes. Requires mu held.
   void dropPendingLocked(const std::lock_guard<std::mutex>&) {
@@ -121,6 +122,11 @@ struct ChannelState {
   bool hadOutput = false;
   std::uint64_t takenSinceGrant = 0;  // received since the window was last topped up
   bool idleDue = false;  // onData ran since the last onIdle
+  // Held output left in libssh's buffers, standard output and error; and an
+  // end-of-output owed once they have been delivered.
+  std::uint32_t heldOut = 0;
+  std::uint32_t heldErr = 0;
+  bool eofHeld = false;
   int exitStatus = -1;
   std::string exitSignal;  // the signal that ended the remote command, e.g. "KILL"
   int id = 0;
@@ -180,6 +186,10 @@ class Core : public std::enable_shared_from_this<Core> {
   void discardChannel(ChannelState& st, bool opening = false);
   void pullWrites(ChannelState& st);
   void requestClose(ChannelState& st);
+  // Delivers the output held back by Channel::holdOutput, unless it is held
+  // again meanwhile (or regardless of that when `all`), then an end-of-output
+  // owed.
+  void releaseHeld(ChannelState& st, bool all = false);
   Status resize(ChannelState& st, int cols, int rows);
   void addForward(std::string address, int port, ForwardAcceptor acceptor);
   void removeForward(const std::string& address, int port);
@@ -211,6 +221,10 @@ class Core : public std::enable_shared_from_this<Core> {
 
   static int onEventFd(socket_t fd, int revents, void* userdata);
   static int onData(ssh_session, ssh_channel, void* data, uint32_t len, int isStderr, void* userdata);
+  // Hands bytes to the owner's onData in chunks of at most its maxChunk;
+  // with stopWhenHeld, stops after the chunk during which the owner held its
+  // output. Returns the bytes handed over.
+  std::uint32_t deliver(ChannelState& st, const char* p, std::uint32_t len, bool isStderr, bool stopWhenHeld);
   static void onEof(ssh_session, ssh_channel, void* userdata);
   static void onClose(ssh_session, ssh_channel, void* userdata);
   static void onExitSignal(ssh_session, ssh_channel, const char* signal, int core, const char* errmsg,
@@ -257,6 +271,7 @@ class Core : public std::enable_shared_from_this<Core> {
   // window; our callbacks take all data, so nothing is ever copied here.
   std::unique_ptr<char[]> grantScratch_;
   std::size_t grantScratchSize_ = 0;
+  std::vector<char> heldScratch_;  // where held output is read out of libssh
   struct Forward {
     std::string address;
     int port;

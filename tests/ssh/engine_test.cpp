@@ -222,6 +222,75 @@ TEST_F(Engine, FullWindowOnOneChannelDoesNotStallAnother) {
   EXPECT_EQ(stuck.value()->queuedBytes(), 0u);
 }
 
+// What `seq 1 n` prints.
+std::string seqOutput(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += std::to_string(i) + "\n";
+  return s;
+}
+
+TEST_F(Engine, HeldOutputWaitsOnTheServerWhileTheConnectionCarriesOn) {
+  // About 16 MB: far more than a receive window. The command starts printing
+  // only once told to, so all of its output arrives held.
+  constexpr int kLines = 2000000;
+  Collector c;
+  auto ch = conn_->openExec("read go; seq 1 " + std::to_string(kLines), c.callbacks());
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  ch.value()->holdOutput();
+  ASSERT_TRUE(ch.value()->write("go\n").ok());
+
+  // The connection's other channels are served meanwhile.
+  for (int i = 0; i < 3; ++i) {
+    auto r = conn_->run("echo other-" + std::to_string(i));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value().output, "other-" + std::to_string(i) + "\n");
+  }
+  // Nothing was handed over, and the command cannot have finished: its
+  // output is stuck behind the full window.
+  EXPECT_EQ(c.out(), "");
+  EXPECT_EQ(c.closes(), 0);
+
+  ch.value()->releaseOutput();
+  ASSERT_TRUE(c.waitClosed(60s));
+  EXPECT_EQ(c.status(), 0);
+  EXPECT_TRUE(c.eof());
+  EXPECT_TRUE(c.out() == seqOutput(kLines)) << "got " << c.out().size() << " bytes";
+}
+
+TEST_F(Engine, OutputHeldWhenTheCommandEndsIsDeliveredBeforeItsEnd) {
+  // Fits in the window: the server sends it all, then end-of-output, the
+  // exit status and the close, while the output is held.
+  Collector c;
+  auto cb = c.callbacks();
+  auto order = std::make_shared<std::vector<std::string>>();
+  auto orderMu = std::make_shared<std::mutex>();
+  auto onData = cb.onData;
+  cb.onData = [onData, order, orderMu](std::string_view bytes, bool isStderr) {
+    {
+      std::lock_guard<std::mutex> lock(*orderMu);
+      if (order->empty() || order->back() != "data") order->push_back("data");
+    }
+    onData(bytes, isStderr);
+  };
+  auto onEof = cb.onEof;
+  cb.onEof = [onEof, order, orderMu] {
+    {
+      std::lock_guard<std::mutex> lock(*orderMu);
+      order->push_back("eof");
+    }
+    onEof();
+  };
+  auto ch = conn_->openExec("read go; seq 1 30000; exit 3", std::move(cb));
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  ch.value()->holdOutput();
+  ASSERT_TRUE(ch.value()->write("go\n").ok());
+  ASSERT_TRUE(c.waitClosed(30s));
+  EXPECT_EQ(c.status(), 3);
+  EXPECT_TRUE(c.out() == seqOutput(30000)) << "got " << c.out().size() << " bytes";
+  std::lock_guard<std::mutex> lock(*orderMu);
+  EXPECT_EQ(*order, (std::vector<std::string>{"data", "eof"}));
+}
+
 TEST_F(Engine, DrainCallbackTellsAProducerTheQueueIsEmpty) {
   Collector c;
   auto ch = conn_->openExec("cat >/dev/null", c.callbacks());
