@@ -20,7 +20,7 @@ ServiceConfig defaultServiceConfig() {
 App::App(bridge::EventBus& events, bridge::DialogProvider& dialogs, ServiceConfig cfg)
     : events_(events), dialogs_(dialogs), cfg_(std::move(cfg)) {}
 
-App::~App() = default;
+App::~App() { pump_->stop(); }
 
 Status App::startup() {
   auto st = store::Store::open();
@@ -86,6 +86,7 @@ void App::shutdown() {
     sessions_.clear();
     if (store_) (void)store_->close();
   }
+  pump_->stop();
 }
 
 int64_t App::uniqueID() {

@@ -146,6 +146,8 @@ class App {
   std::shared_mutex sessionsMu_;  // guards sessions_; taken before any session's own locks
   std::unordered_map<std::string, std::shared_ptr<Session>> sessions_;
 
+  // Emits remote terminals' output; stopped once the connections are closed.
+  std::shared_ptr<TerminalPump> pump_ = std::make_shared<TerminalPump>();
   std::mutex localTerminalsMu_;  // guards localTerminals_; taken alone
   std::unordered_map<std::string, std::shared_ptr<terminal::LocalTerminal>> localTerminals_;
 

@@ -2,29 +2,112 @@
 
 namespace kelvor::app {
 
-void TerminalSink::output(std::string_view bytes, bool isStderr) {
-  std::lock_guard<std::mutex> lock(mu_);
-  std::string text = (isStderr ? err_ : out_).feed(bytes);
-  if (text.empty()) return;
-  if (event_.empty()) {
-    held_ += text;
-    return;
+TerminalPump::TerminalPump() : thread_([this] { run(); }) {}
+
+TerminalPump::~TerminalPump() { stop(); }
+
+void TerminalPump::schedule(std::shared_ptr<TerminalSink> sink) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopping_) return;
+    ready_.push_back(std::move(sink));
   }
-  emitLocked(text);
+  wake_.notify_one();
+}
+
+void TerminalPump::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TerminalPump::run() {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (true) {
+    wake_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+    if (stopping_) break;
+    auto sink = std::move(ready_.front());
+    ready_.pop_front();
+    lock.unlock();
+    bool more = sink->pump();
+    lock.lock();
+    // Terminals take turns: one that keeps printing goes to the back.
+    if (more && !stopping_) ready_.push_back(std::move(sink));
+  }
+  ready_.clear();
+}
+
+bool TerminalSink::output(std::string_view bytes, bool isStderr) {
+  std::unique_lock<std::mutex> lock(mu_);
+  std::string text = (isStderr ? err_ : out_).feed(bytes);
+  if (!pump_) {
+    if (text.empty()) return false;
+    if (event_.empty()) waiting_ += text;
+    else emit(event_, std::move(text));
+    return false;
+  }
+  waiting_ += text;
+  bool schedule = !event_.empty() && !scheduled_ && !waiting_.empty();
+  if (schedule) scheduled_ = true;
+  bool hold = waiting_.size() >= kHoldAt;
+  if (hold) holding_ = true;
+  lock.unlock();
+  if (schedule) pump_->schedule(shared_from_this());
+  return hold;
 }
 
 void TerminalSink::setId(const std::string& id) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(mu_);
   event_ = "terminal:data:" + id;
-  if (held_.empty()) return;
-  std::string text;
-  text.swap(held_);
-  emitLocked(text);
+  if (waiting_.empty()) return;
+  if (!pump_) {
+    std::string text;
+    text.swap(waiting_);
+    emit(event_, std::move(text));
+    return;
+  }
+  if (scheduled_) return;
+  scheduled_ = true;
+  lock.unlock();
+  pump_->schedule(shared_from_this());
 }
 
-void TerminalSink::emitLocked(const std::string& text) {
-  // Emission under the lock keeps each terminal's events in order.
-  events_.emit(event_, bridge::EventBus::json::array({text}));
+void TerminalSink::setOnRoom(std::function<void()> onRoom) {
+  std::lock_guard<std::mutex> lock(mu_);
+  onRoom_ = std::move(onRoom);
+}
+
+bool TerminalSink::pump() {
+  std::string event, text;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    event = event_;
+    text.swap(waiting_);
+  }
+  // Only the pump emits this terminal's output, one turn at a time: in order.
+  if (!text.empty()) emit(event, std::move(text));
+  std::function<void()> room;
+  bool more = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    more = !waiting_.empty();
+    if (!more) scheduled_ = false;
+    if (holding_ && waiting_.size() < kReleaseAt) {
+      holding_ = false;
+      room = onRoom_;
+    }
+  }
+  if (room) room();
+  return more;
+}
+
+void TerminalSink::emit(const std::string& event, std::string text) {
+  auto args = bridge::EventBus::json::array();
+  args.push_back(std::move(text));
+  events_.emit(event, args);
 }
 
 }  // namespace kelvor::app

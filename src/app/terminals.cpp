@@ -26,7 +26,7 @@ Result<std::string> App::openTerminal(const std::string& hostId, int cols, int r
 Result<std::string> App::openRemoteTerminal(Session& s, const std::string& hostId, int cols, int rows,
                                             const std::string& command) {
   if (!s.client) return Error{"the local connection has no SSH session"};
-  auto sink = std::make_shared<TerminalSink>(events_);
+  auto sink = std::make_shared<TerminalSink>(events_, pump_);
   auto t = RemoteTerminal::open(*s.client, cols, rows, command, sink);
   if (!t) return std::move(t).takeError();
   std::string id = terminalId(hostId, uniqueID());
@@ -37,6 +37,7 @@ Result<std::string> App::openRemoteTerminal(Session& s, const std::string& hostI
 }
 
 Result<std::string> App::openLocalTerminal(const std::string& hostId, int cols, int rows) {
+  // The terminal's own reader emits, and waits while a page is behind.
   auto sink = std::make_shared<TerminalSink>(events_);
   auto t = terminal::LocalTerminal::start(cols, rows, [sink](std::string_view bytes) { sink->output(bytes); });
   if (!t) return std::move(t).takeError();

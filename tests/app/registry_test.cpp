@@ -22,14 +22,15 @@ namespace {
 // Collects terminal output per event name.
 class EventLog {
  public:
-  explicit EventLog(bridge::EventBus& bus) {
-    bus.subscribe([this](const std::string& name, const bridge::json& args) {
+  explicit EventLog(bridge::EventBus& bus) : bus_(bus) {
+    sub_ = bus.subscribe([this](const std::string& name, const bridge::json& args) {
       std::lock_guard<std::mutex> lock(mu_);
       if (!args.empty() && args[0].is_string()) text_[name] += args[0].get<std::string>();
       maxChunk_ = std::max(maxChunk_, args.empty() || !args[0].is_string() ? 0 : args[0].get<std::string>().size());
       cv_.notify_all();
     });
   }
+  ~EventLog() { bus_.unsubscribe(sub_); }
   bool waitFor(const std::string& event, const std::string& needle) {
     std::unique_lock<std::mutex> lock(mu_);
     return cv_.wait_for(lock, std::chrono::seconds(15),
@@ -37,6 +38,8 @@ class EventLog {
   }
 
  private:
+  bridge::EventBus& bus_;
+  int sub_ = 0;
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<std::string, std::string> text_;
@@ -169,6 +172,69 @@ TEST_F(RegistryTest, RemoteTerminalLifecycle) {
   ASSERT_FALSE(after.ok());
   EXPECT_EQ(after.error(), "terminal " + t.value() + " not found");
   app->closeTerminal(t.value());
+}
+
+// A page that does not take events: every emission waits until it opens.
+class StalledPage {
+ public:
+  explicit StalledPage(bridge::EventBus& bus) : bus_(bus) {
+    sub_ = bus.subscribe([this](const std::string&, const bridge::json&) {
+      std::unique_lock<std::mutex> lock(mu_);
+      ++waiting_;
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return open_; });
+    });
+  }
+  ~StalledPage() {
+    open();
+    bus_.unsubscribe(sub_);
+  }
+  bool waitStalled() {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::seconds(15), [this] { return waiting_ > 0; });
+  }
+  void open() {
+    std::lock_guard<std::mutex> lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  bridge::EventBus& bus_;
+  int sub_ = 0;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
+// A page that falls behind holds back its terminals' output, not the
+// connection: commands on the same host go on, and no output is lost.
+TEST_F(RegistryTest, AStalledPageHoldsTheTerminalNotTheConnection) {
+  std::string id = connectTrusted();
+  StalledPage page(events);
+  EventLog log(events);
+  auto t = app->openTerminal(id, 80, 24);
+  ASSERT_TRUE(t.ok()) << t.error();
+  // Far more output than the terminal may keep waiting, and than the
+  // channel's window takes.
+  constexpr int kLines = 400000;
+  ASSERT_TRUE(app->terminalInput(t.value(), "seq 1 " + std::to_string(kLines) + "; echo END-$((1+1))\n").ok());
+  ASSERT_TRUE(page.waitStalled());
+
+  auto other = std::async(std::launch::async, [&] { return app->sftpRunCmd(id, "echo alive"); });
+  bool answered = other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  page.open();
+  ASSERT_TRUE(answered) << "a command on the same host waited for the page";
+  auto r = other.get();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value(), "alive\n");
+
+  const std::string ev = "terminal:data:" + t.value();
+  ASSERT_TRUE(log.waitFor(ev, "END-2"));
+  std::string lines;
+  for (int i = 1; i <= kLines; ++i) lines += std::to_string(i) + "\r\n";
+  EXPECT_TRUE(log.waitFor(ev, lines + "END-2")) << "output lost or out of order";
 }
 
 TEST_F(RegistryTest, DisconnectClosesTerminals) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace kelvor::app {
 namespace {
 
@@ -29,6 +33,66 @@ TEST(TerminalSink, HoldsOutputUntilNamedAndJoinsSplitCharacters) {
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[2].second, "\xEF\xBF\xBD");
   EXPECT_EQ(seen[3].second, "é");
+}
+
+// While emitting waits for a page, output piles up in the sink only up to
+// kHoldAt before the source is told to hold; it is let go once the page has
+// taken it, and all of it arrives in order.
+TEST(TerminalSink, WithAPumpAsksTheSourceToHoldWhileThePageIsBehind) {
+  bridge::EventBus bus;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool open = false;
+  int emissions = 0;
+  std::string seen;
+  int rooms = 0;
+  bus.subscribe([&](const std::string& name, const bridge::json& args) {
+    std::unique_lock<std::mutex> lock(mu);
+    EXPECT_EQ(name, "terminal:data:t");
+    seen += args[0].get<std::string>();
+    ++emissions;
+    cv.notify_all();
+    cv.wait(lock, [&] { return open; });
+  });
+  auto pump = std::make_shared<TerminalPump>();
+  auto sink = std::make_shared<TerminalSink>(bus, pump);
+  sink->setOnRoom([&] {
+    std::lock_guard<std::mutex> lock(mu);
+    ++rooms;
+    cv.notify_all();
+  });
+  EXPECT_FALSE(sink->output("first;"));
+  sink->setId("t");
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return emissions == 1; }));
+  }
+  // The page is stalled on the first emission: the rest waits in the sink.
+  std::string sent = "first;";
+  const std::string chunk(4096, 'x');
+  std::size_t firstHold = 0;
+  for (std::size_t i = 1; i <= TerminalSink::kHoldAt / chunk.size() + 8; ++i) {
+    std::string piece = std::to_string(i) + chunk;
+    sent += piece;
+    bool hold = sink->output(piece);
+    if (hold && firstHold == 0) firstHold = sent.size() - std::string("first;").size();
+    if (firstHold != 0) {
+      EXPECT_TRUE(hold) << "chunk " << i;
+    }
+  }
+  EXPECT_GE(firstHold, TerminalSink::kHoldAt);
+  EXPECT_LT(firstHold, TerminalSink::kHoldAt + chunk.size() + 8);
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    EXPECT_EQ(rooms, 0);
+    open = true;
+    cv.notify_all();
+  }
+  std::unique_lock<std::mutex> lock(mu);
+  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return rooms == 1 && seen.size() == sent.size(); }));
+  EXPECT_TRUE(seen == sent);
+  lock.unlock();
+  pump->stop();
 }
 
 }  // namespace
