@@ -43,16 +43,19 @@ void TerminalPump::run() {
 bool TerminalSink::output(std::string_view bytes, bool isStderr) {
   std::unique_lock<std::mutex> lock(mu_);
   std::string text = (isStderr ? err_ : out_).feed(bytes);
-  if (!pump_) {
-    if (text.empty()) return false;
-    if (event_.empty()) waiting_ += text;
-    else emit(event_, std::move(text));
+  if (text.empty()) return false;
+  if (!pump_ && !event_.empty()) {
+    std::deque<std::string> one;
+    one.push_back(std::move(text));
+    emit(event_, std::move(one));
     return false;
   }
-  waiting_ += text;
-  bool schedule = !event_.empty() && !scheduled_ && !waiting_.empty();
+  waitingBytes_ += text.size();
+  waiting_.push_back(std::move(text));
+  if (!pump_) return false;
+  bool schedule = !event_.empty() && !scheduled_;
   if (schedule) scheduled_ = true;
-  bool hold = waiting_.size() >= kHoldAt;
+  bool hold = waitingBytes_ >= kHoldAt;
   if (hold) holding_ = true;
   lock.unlock();
   if (schedule) pump_->schedule(shared_from_this());
@@ -64,9 +67,10 @@ void TerminalSink::setId(const std::string& id) {
   event_ = "terminal:data:" + id;
   if (waiting_.empty()) return;
   if (!pump_) {
-    std::string text;
-    text.swap(waiting_);
-    emit(event_, std::move(text));
+    std::deque<std::string> chunks;
+    chunks.swap(waiting_);
+    waitingBytes_ = 0;
+    emit(event_, std::move(chunks));
     return;
   }
   if (scheduled_) return;
@@ -81,21 +85,23 @@ void TerminalSink::setOnRoom(std::function<void()> onRoom) {
 }
 
 bool TerminalSink::pump() {
-  std::string event, text;
+  std::string event;
+  std::deque<std::string> chunks;
   {
     std::lock_guard<std::mutex> lock(mu_);
     event = event_;
-    text.swap(waiting_);
+    chunks.swap(waiting_);
+    waitingBytes_ = 0;
   }
   // Only the pump emits this terminal's output, one turn at a time: in order.
-  if (!text.empty()) emit(event, std::move(text));
+  emit(event, std::move(chunks));
   std::function<void()> room;
   bool more = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     more = !waiting_.empty();
     if (!more) scheduled_ = false;
-    if (holding_ && waiting_.size() < kReleaseAt) {
+    if (holding_ && waitingBytes_ < kReleaseAt) {
       holding_ = false;
       room = onRoom_;
     }
@@ -104,10 +110,12 @@ bool TerminalSink::pump() {
   return more;
 }
 
-void TerminalSink::emit(const std::string& event, std::string text) {
-  auto args = bridge::EventBus::json::array();
-  args.push_back(std::move(text));
-  events_.emit(event, args);
+void TerminalSink::emit(const std::string& event, std::deque<std::string> chunks) {
+  for (auto& text : chunks) {
+    auto args = bridge::EventBus::json::array();
+    args.push_back(std::move(text));
+    events_.emit(event, args);
+  }
 }
 
 }  // namespace kelvor::app

@@ -72,12 +72,14 @@ class TerminalSink : public std::enable_shared_from_this<TerminalSink> {
   bool pump();
 
  private:
-  void emit(const std::string& event, std::string text);
+  // Each chunk is its own event, as it came (a read's worth at most).
+  void emit(const std::string& event, std::deque<std::string> chunks);
   bridge::EventBus& events_;
   const std::shared_ptr<TerminalPump> pump_;
   std::mutex mu_;  // guards everything below; without a pump held while emitting, which keeps the order
   std::string event_;    // empty until setId
-  std::string waiting_;  // decoded output not emitted yet
+  std::deque<std::string> waiting_;  // decoded output not emitted yet, chunk by chunk
+  std::size_t waitingBytes_ = 0;
   terminal::Utf8Stream out_, err_;
   bool scheduled_ = false;  // with the pump, or in its hands
   bool holding_ = false;    // output() said hold: the room callback is owed

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kelvor::app {
 namespace {
@@ -37,19 +38,19 @@ TEST(TerminalSink, HoldsOutputUntilNamedAndJoinsSplitCharacters) {
 
 // While emitting waits for a page, output piles up in the sink only up to
 // kHoldAt before the source is told to hold; it is let go once the page has
-// taken it, and all of it arrives in order.
+// taken it, and all of it arrives in order, each chunk its own event.
 TEST(TerminalSink, WithAPumpAsksTheSourceToHoldWhileThePageIsBehind) {
   bridge::EventBus bus;
   std::mutex mu;
   std::condition_variable cv;
   bool open = false;
   int emissions = 0;
-  std::string seen;
+  std::vector<std::string> seen;
   int rooms = 0;
   bus.subscribe([&](const std::string& name, const bridge::json& args) {
     std::unique_lock<std::mutex> lock(mu);
     EXPECT_EQ(name, "terminal:data:t");
-    seen += args[0].get<std::string>();
+    seen.push_back(args[0].get<std::string>());
     ++emissions;
     cv.notify_all();
     cv.wait(lock, [&] { return open; });
@@ -68,14 +69,16 @@ TEST(TerminalSink, WithAPumpAsksTheSourceToHoldWhileThePageIsBehind) {
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return emissions == 1; }));
   }
   // The page is stalled on the first emission: the rest waits in the sink.
-  std::string sent = "first;";
+  std::vector<std::string> sent{"first;"};
+  std::size_t sentBytes = 0;
   const std::string chunk(4096, 'x');
   std::size_t firstHold = 0;
   for (std::size_t i = 1; i <= TerminalSink::kHoldAt / chunk.size() + 8; ++i) {
     std::string piece = std::to_string(i) + chunk;
-    sent += piece;
+    sent.push_back(piece);
+    sentBytes += piece.size();
     bool hold = sink->output(piece);
-    if (hold && firstHold == 0) firstHold = sent.size() - std::string("first;").size();
+    if (hold && firstHold == 0) firstHold = sentBytes;
     if (firstHold != 0) {
       EXPECT_TRUE(hold) << "chunk " << i;
     }
