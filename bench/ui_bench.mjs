@@ -16,7 +16,7 @@
 //
 //   node bench/ui_bench.mjs [BINARY] [--local] [--dist] [--size-mib N] [--loads N] [--keys N] [--runs N]
 //
-// --runs 0 leaves the output measurement out.
+// --runs 0, --loads 0 and --keys 0 leave that measurement out.
 //
 // BINARY defaults to $KELVORSSH_BIN, else build/kelvorssh. Nothing is built:
 // the page measured is the one embedded in the binary, or with --dist the one
@@ -331,9 +331,12 @@ async function main() {
     browser = await CdpBrowser.launch(await dirs.make('profile'));
 
     // b. Page start to interactive.
-    const loads = await pageStart(browser, address.url, opts.loads);
-    console.log(`page start to host list, ${loads.length} loads: ${loads.map((t) => t.toFixed(0)).join(', ')} ms`);
-    console.log(`page start median: ${ms(median(loads))} (target < 400 ms)`);
+    // --loads 0 and --keys 0 leave those measurements out.
+    if (opts.loads > 0) {
+      const loads = await pageStart(browser, address.url, opts.loads);
+      console.log(`page start to host list, ${loads.length} loads: ${loads.map((t) => t.toFixed(0)).join(', ')} ms`);
+      console.log(`page start median: ${ms(median(loads))} (target < 400 ms)`);
+    }
 
     const page = await browser.newPage(WIDTH, HEIGHT);
     await page.goto(address.url);
@@ -342,8 +345,10 @@ async function main() {
     const termId = await openTerminal(page, sshd);
 
     // c. Keystroke to echo.
-    const keys = await keyEcho(page, termId, opts.keys);
-    console.log(`keystroke to echo (${where}), ${keys.length} keys: median ${ms(median(keys))}, p99 ${ms(percentile(keys, 99))}, max ${ms(Math.max(...keys))} (target median < 15 ms)`);
+    if (opts.keys > 0) {
+      const keys = await keyEcho(page, termId, opts.keys);
+      console.log(`keystroke to echo (${where}), ${keys.length} keys: median ${ms(median(keys))}, p99 ${ms(percentile(keys, 99))}, max ${ms(Math.max(...keys))} (target median < 15 ms)`);
+    }
 
     // a. Terminal output (--runs 0 leaves it out).
     if (opts.runs === 0) return;

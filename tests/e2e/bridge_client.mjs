@@ -37,9 +37,17 @@ export class BridgeClient {
   /** Every event received, in order: {name, args}. */
   events = [];
 
+  /** Bytes of binary messages received (terminal output, for a client connected with `binary`). */
+  binaryBytes = 0;
+  // The last bytes of them and the newest message, for waitBinaryText.
+  #binaryTail = Buffer.alloc(0);
+  #binaryLatest = Buffer.alloc(0);
+  #acked = 0;
+  #ackAlways = false;
+
   constructor(ws) {
     this.#ws = ws;
-    ws.on('message', (data, isBinary) => this.#onFrame(isBinary ? null : data.toString('utf8')));
+    ws.on('message', (data, isBinary) => (isBinary ? this.#onBinary(data) : this.#onFrame(data.toString('utf8'))));
     ws.on('close', (code) => this.#fail(`bridge socket closed (code ${code})`));
     ws.on('error', (err) => this.#fail(`bridge socket error: ${err.message}`));
   }
@@ -48,8 +56,10 @@ export class BridgeClient {
    * Opens ws://127.0.0.1:PORT/bridge?token=TOKEN with the served origin, as the
    * page does. `address` is what Backend.address() resolves with.
    */
-  static connect(address, { origin = address.origin, token = address.token, timeoutMs = 10_000 } = {}) {
-    const url = `ws://127.0.0.1:${address.port}/bridge?token=${encodeURIComponent(token)}`;
+  static connect(address, { origin = address.origin, token = address.token, timeoutMs = 10_000, binary = false } = {}) {
+    // With `binary`, terminal output comes in binary messages that the client
+    // must acknowledge (ack), as the page takes it.
+    const url = `ws://127.0.0.1:${address.port}/bridge?token=${encodeURIComponent(token)}${binary ? '&binary=1' : ''}`;
     return new Promise((resolve, reject) => {
       const ws = new WebSocket(url, { origin, maxPayload: 256 * 1024 * 1024 });
       const timer = setTimeout(() => {
@@ -174,6 +184,47 @@ export class BridgeClient {
     const timer = setTimeout(() => this.#ws.terminate(), 2000);
     await closed;
     clearTimeout(timer);
+  }
+
+  /** Acknowledges every binary message received so far, and from now on each one as it arrives. */
+  ackAlways() {
+    this.#ackAlways = true;
+    this.#ackReceived();
+  }
+
+  #ackReceived() {
+    const bytes = this.binaryBytes - this.#acked;
+    if (bytes === 0) return;
+    this.#acked = this.binaryBytes;
+    this.#ws.send(JSON.stringify({ ack: bytes }));
+  }
+
+  /** Resolves once binary messages have brought at least `bytes` bytes in all. */
+  waitBinaryBytes(bytes, { timeoutMs = 15_000 } = {}) {
+    return this.#wait(
+      () => this.binaryBytes >= bytes && { value: this.binaryBytes },
+      timeoutMs,
+      () => `binary messages: ${this.binaryBytes} of ${bytes} bytes`,
+    );
+  }
+
+  /** Resolves once `text` (at most 256 bytes) is in the newest binary message or a later one. */
+  waitBinaryText(text, { timeoutMs = 15_000 } = {}) {
+    const needle = Buffer.from(text);
+    return this.#wait(
+      () => this.#binaryLatest.length > 0 && this.#binaryLatest.includes(needle) && { value: true },
+      timeoutMs,
+      () => `binary messages: no ${JSON.stringify(text)} after ${this.binaryBytes} bytes`,
+    );
+  }
+
+  #onBinary(data) {
+    this.binaryBytes += data.length;
+    // The tail of the one before: a text cut between two messages is found too.
+    this.#binaryLatest = Buffer.concat([this.#binaryTail, data]);
+    this.#binaryTail = this.#binaryLatest.subarray(Math.max(0, this.#binaryLatest.length - 256));
+    if (this.#ackAlways) this.#ackReceived();
+    for (const w of [...this.#waiters]) w();
   }
 
   #wait(check, timeoutMs, describe) {

@@ -367,6 +367,37 @@ describe('SSH through the bridge', { timeout: 180_000 }, () => {
     assert.equal(await bridge.call('CloseTerminal', id), null, 'closing twice is harmless');
   });
 
+  it('a page that stops taking terminal output holds that terminal back, not the rest of its host', async () => {
+    const other = await startBackend(dirs, { prefix: 'stall' });
+    const page = await BridgeClient.connect(other.address, { binary: true });
+    try {
+      const id = await saveAndConnect(page, sshd, 'stall');
+      const term = await page.call('OpenTerminal', id, 80, 24);
+      await page.call('TerminalInput', term, "head -c 40000000 /dev/zero | tr '\\0' y; echo; echo \"G=$((6*7))=\"\r");
+      // The back end sends a page 16 MiB it has not acknowledged, then waits for it.
+      await page.waitBinaryBytes(16 * 1024 * 1024, { timeoutMs: 60_000 });
+      let timer;
+      const late = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error('a file listing on the same host waited for the page')), 20_000);
+      });
+      try {
+        // A file listing: the host's SFTP session, opened now on the same connection.
+        const list = await Promise.race([page.call('SFTPListDir', id, '/'), late]);
+        assert.ok(list.some((e) => e.name === 'etc'), JSON.stringify(list.map((e) => e.name)));
+      } finally {
+        clearTimeout(timer);
+      }
+      // Once the page takes it in, the rest of the output follows.
+      const done = page.waitBinaryText('G=42=', { timeoutMs: 120_000 });
+      page.ackAlways();
+      await done;
+      assert.ok(page.binaryBytes > 40_000_000, `${page.binaryBytes} bytes`);
+    } finally {
+      await page.close();
+      await other.backend.stop();
+    }
+  });
+
   it('tmux: available, new, list, rename, active window, split, attach in a terminal, kill', async () => {
     const host = hosts.password;
     const tag = randomBytes(3).toString('hex');
