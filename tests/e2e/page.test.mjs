@@ -282,13 +282,29 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     await page.close();
   });
 
-  it('a dialog takes the keyboard when it opens: Escape closes it at once', async () => {
+  it('a dialog takes the keyboard when it opens: Escape closes it at once, but not the host form with what was typed', async () => {
     const { page, seen } = await openPage();
     await waitReady(page);
+    // ImportHosts asks the page for a file; Escape answers it with no file.
+    await page.evaluate(() => {
+      window.__importResult = window.__kelvor.ImportHosts();
+    });
+    const chooser = page.getByTestId('path-dialog');
+    await chooser.waitFor();
+    await page.keyboard.press('Escape');
+    await chooser.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => window.__importResult), 0);
+
     await page.getByTestId('new-host').click();
     const form = page.getByTestId('host-form');
     await form.waitFor();
+    await page.getByTestId('hf-name').fill('typed');
     await page.keyboard.press('Escape');
+    // A later click on the form lets any close have happened first.
+    await page.getByTestId('hf-host').click();
+    assert.equal(await form.count(), 1, 'Escape closed the host form');
+    assert.equal(await page.getByTestId('hf-name').inputValue(), 'typed');
+    await page.getByTestId('host-form-close').click();
     await form.waitFor({ state: 'detached' });
     assert.deepEqual(seen.pageErrors, []);
     await page.close();
