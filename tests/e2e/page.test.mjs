@@ -139,6 +139,27 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     await page.close();
   });
 
+  it('terminal tab: a click reaches a program that asked for mouse reports in the default encoding', async () => {
+    const { page, seen } = await openPage();
+    await waitReady(page);
+    await page.getByTestId('host-row').first().dblclick();
+    const view = page.locator('[data-testid="terminal-view"][data-ready="1"]');
+    await view.waitFor();
+    const id = await view.getAttribute('data-terminal-id');
+    // The stub shell prints what it is sent: here the request for mouse reports (X10 encoding).
+    await page.evaluate((tid) => window.__kelvor.call('TerminalInput', tid, '\x1b[?1000h'), id);
+    await page.waitForFunction(() => document.querySelector('.xterm')?.classList.contains('enable-mouse-events'));
+    const before = (await stubCalls('TerminalInput')).length;
+    await page.getByTestId('terminal-widget').click({ position: { x: 40, y: 30 } });
+    const reports = await until(async () => {
+      const sent = (await stubCalls('TerminalInput')).slice(before).map((a) => a[1]);
+      return sent.some((t) => t.startsWith('\x1b[M')) && sent;
+    });
+    assert.ok(reports.every((t) => /^\x1b\[M[\s\S]{3}$/.test(t)), JSON.stringify(reports));
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+
   it('file chooser: walks folders from the home folder, filters files and answers the chosen path', async () => {
     const page = await context.newPage();
     const seen = watchPage(page, address.origin);

@@ -165,6 +165,61 @@ describe('a view re-created for the same tab', () => {
     expect(second.widget.written).toEqual(['after']);
   });
 
+  it('a view re-created while the session opens binds to that session; no second one opens', async () => {
+    let answer!: (id: string) => void;
+    const t = setup({ open: () => new Promise<string>((r) => (answer = r)) });
+    const first = t.make();
+    const firstStart = first.session.start();
+    await settle();
+    expect(t.named('OpenTerminal').length).toBe(1);
+    first.session.destroy(); // the tab moves to the other panel
+    const second = t.make();
+    const secondStart = second.session.start();
+    await settle();
+    answer('h1-term-1');
+    await Promise.all([firstStart, secondStart]);
+    expect(t.named('OpenTerminal').length).toBe(1);
+    expect(second.session.terminalId).toBe('h1-term-1');
+    expect(t.registry.get(t.tabId)).toBe('h1-term-1');
+    expect(t.named('CloseTerminal')).toEqual([]);
+    t.hub.emit('terminal:data:h1-term-1', ['late']);
+    expect(second.widget.written).toEqual(['late']);
+  });
+
+  it('closing the tab before a re-created view has bound still closes the session', async () => {
+    let listed!: () => void;
+    let lists = 0;
+    // The second view waits for its snippets.
+    const t = setup({ snippets: () => (++lists === 1 ? Promise.resolve([]) : new Promise((r) => (listed = () => r([])))) });
+    const first = t.make();
+    await first.session.start();
+    first.session.destroy();
+    const second = t.make();
+    const secondStart = second.session.start();
+    await settle();
+    t.tabs.close(t.tabId);
+    second.session.destroy();
+    listed();
+    await secondStart;
+    expect(t.named('CloseTerminal')).toEqual([['h1-term-1']]);
+    expect(t.registry.get(t.tabId)).toBeUndefined();
+  });
+
+  it('a tab closed while its session opens ends that session once it is open', async () => {
+    let answer!: (id: string) => void;
+    const t = setup({ open: () => new Promise<string>((r) => (answer = r)) });
+    const { session } = t.make();
+    const started = session.start();
+    await settle();
+    t.tabs.close(t.tabId);
+    session.destroy();
+    answer('h1-term-1');
+    await started;
+    await settle();
+    expect(t.named('CloseTerminal')).toEqual([['h1-term-1']]);
+    expect(t.registry.get(t.tabId)).toBeUndefined();
+  });
+
   it('closing the tab closes the session and forgets it', async () => {
     const t = setup();
     const { session } = t.make();
@@ -230,13 +285,15 @@ describe('input, keys and resize', () => {
   });
 
   it.each([
-    { tmux: 'main', swallowed: true },
-    { tmux: undefined, swallowed: false },
-  ])('Ctrl+Shift+D with tmux session $tmux', async ({ tmux, swallowed }) => {
+    { tmux: 'main', key: 'D', code: 'KeyD', swallowed: true },
+    // Another keyboard layout: the key's place counts.
+    { tmux: 'main', key: 'В', code: 'KeyD', swallowed: true },
+    { tmux: undefined, key: 'D', code: 'KeyD', swallowed: false },
+  ])('Ctrl+Shift+$key with tmux session $tmux', async ({ tmux, key: name, code, swallowed }) => {
     const t = setup({ tmux });
     const { widget, session } = t.make();
     await session.start();
-    expect(widget.hook(key('D', { shiftKey: true, ctrlKey: true }))).toBe(!swallowed);
+    expect(widget.hook(key(name, { shiftKey: true, ctrlKey: true, code }))).toBe(!swallowed);
     expect(t.named('TerminalInput')).toEqual(swallowed ? [['h1-term-9', TMUX_DETACH]] : []);
   });
 
@@ -249,6 +306,18 @@ describe('input, keys and resize', () => {
     session.resized();
     expect(widget.fit).toHaveBeenCalled();
     expect(t.named('TerminalResize')).toEqual([['h1-term-1', 120, 40]]);
+  });
+
+  it('the first size report after the start is sent only when the size changed while the session opened', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    session.resized(true);
+    expect(t.named('TerminalResize')).toEqual([]);
+    widget.cols = 127;
+    widget.rows = 34;
+    session.resized(true);
+    expect(t.named('TerminalResize')).toEqual([['h1-term-1', 127, 34]]);
   });
 
   it('follows the theme and reloads snippets on "snippets:changed"', async () => {

@@ -34,7 +34,13 @@ export interface SessionDeps {
   tmuxGetActiveWindow(hostId: string, session: string): Promise<TmuxActiveWindow | null>;
   subscribe(event: string, fn: (...args: any[]) => unknown): () => void;
   subscribeBytes(event: string, fn: (...args: any[]) => unknown): () => void;
-  registry: { get(tabId: string): string | undefined; set(tabId: string, id: string): void; delete(tabId: string): void };
+  registry: {
+    get(tabId: string): string | undefined;
+    set(tabId: string, id: string): void;
+    delete(tabId: string): void;
+    opening(tabId: string, id: Promise<string | undefined>): void;
+    pending(tabId: string): Promise<string | undefined> | undefined;
+  };
   tabExists(tabId: string): boolean;
   updateTab(tabId: string, fields: Partial<Tab>): void;
   hostName(hostId: string): string | undefined;
@@ -53,6 +59,8 @@ export class TerminalSession {
   private dataOff: (() => void) | null = null;
   private titleTimer: ReturnType<typeof setInterval> | null = null;
   private destroyed = false;
+  // The size the back end was last told.
+  private sentSize = { cols: 0, rows: 0 };
 
   constructor(
     private readonly tab: Tab,
@@ -72,30 +80,39 @@ export class TerminalSession {
     await this.loadSnippets();
     if (this.destroyed) return;
 
+    // A view of this tab destroyed while its session opened left the open in flight.
+    const known = deps.registry.get(tab.id) ?? (await deps.registry.pending(tab.id));
+    if (this.destroyed) return;
     const cols = widget.cols;
     const rows = widget.rows;
-    const known = deps.registry.get(tab.id);
     let id: string;
     if (known) {
       id = known;
       deps.terminalResize(id, cols, rows).catch(() => {});
     } else {
+      const open = tab.tmuxSession
+        ? deps.tmuxAttachSession(tab.hostId, tab.tmuxSession, cols, rows)
+        : deps.openTerminal(tab.hostId, cols, rows);
+      // Settled whatever this view's fate: the tab keeps the session, or a closed tab ends it.
+      const settled = open.then(
+        (opened) => {
+          if (deps.tabExists(tab.id)) deps.registry.set(tab.id, opened);
+          else deps.closeTerminal(opened).catch(() => {});
+          return opened;
+        },
+        () => undefined,
+      );
+      deps.registry.opening(tab.id, settled);
       try {
-        id = tab.tmuxSession
-          ? await deps.tmuxAttachSession(tab.hostId, tab.tmuxSession, cols, rows)
-          : await deps.openTerminal(tab.hostId, cols, rows);
+        id = await open;
+        await settled;
       } catch (err) {
         if (!this.destroyed) void widget.write(`\x1b[31mError: ${api.errorText(err)}\x1b[0m\r\n`);
         return;
       }
-      if (this.destroyed) {
-        // The view went away while the session opened: keep it for the tab, or close it.
-        if (deps.tabExists(tab.id)) deps.registry.set(tab.id, id);
-        else deps.closeTerminal(id).catch(() => {});
-        return;
-      }
-      deps.registry.set(tab.id, id);
+      if (this.destroyed) return;
     }
+    this.sentSize = { cols, rows };
     this.terminalId = id;
     this.ready = true;
     if (tab.tmuxSession) this.startTitleTimer(tab.tmuxSession);
@@ -109,10 +126,18 @@ export class TerminalSession {
     this.changed();
   }
 
-  /** The container changed size: fit the widget and tell the back end. */
-  resized(): void {
-    this.widget.fit();
-    if (this.terminalId) this.deps.terminalResize(this.terminalId, this.widget.cols, this.widget.rows).catch(() => {});
+  /**
+   * The container changed size: fit the widget and tell the back end. With
+   * onlyIfChanged, only when the fitted size differs from the one last sent
+   * (the first report after the start, which may be the start's own size).
+   */
+  resized(onlyIfChanged = false): void {
+    const { widget } = this;
+    widget.fit();
+    if (!this.terminalId) return;
+    if (onlyIfChanged && widget.cols === this.sentSize.cols && widget.rows === this.sentSize.rows) return;
+    this.sentSize = { cols: widget.cols, rows: widget.rows };
+    this.deps.terminalResize(this.terminalId, widget.cols, widget.rows).catch(() => {});
   }
 
   detach(): void {
@@ -131,11 +156,12 @@ export class TerminalSession {
     if (this.titleTimer) clearInterval(this.titleTimer);
     this.offs.splice(0).forEach((off) => off());
     this.dataOff?.();
-    const id = this.terminalId;
-    if (id && !this.deps.tabExists(this.tab.id)) {
-      this.deps.registry.delete(this.tab.id);
-      this.deps.closeTerminal(id).catch(() => {});
-    }
+    if (this.deps.tabExists(this.tab.id)) return;
+    // The tab is closed: its session ends, also when this view had not bound
+    // to it yet (one still opening is ended when it settles).
+    const id = this.terminalId || this.deps.registry.get(this.tab.id);
+    this.deps.registry.delete(this.tab.id);
+    if (id) this.deps.closeTerminal(id).catch(() => {});
   }
 
   /**
@@ -161,7 +187,7 @@ export class TerminalSession {
 
   private keyHook(e: KeyboardEvent): boolean {
     if (e.type !== 'keydown') return true;
-    if (this.tab.tmuxSession && e.shiftKey && (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'd') {
+    if (this.tab.tmuxSession && e.shiftKey && (e.ctrlKey || e.metaKey) && (e.code === 'KeyD' || e.key.toLowerCase() === 'd')) {
       e.preventDefault();
       this.detach();
       return false;

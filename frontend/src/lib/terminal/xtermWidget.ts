@@ -90,6 +90,9 @@ export class XtermWidget implements TerminalWidget {
   }
   onInput(fn: (text: string) => void) {
     this.term.onData(fn);
+    // Mouse reports in the default encoding come this way (their bytes as
+    // characters); programs that ask for it get their clicks too.
+    this.term.onBinary(fn);
   }
   setKeyHook(fn: (e: KeyboardEvent) => boolean) {
     this.term.attachCustomKeyEventHandler(fn);
