@@ -17,6 +17,38 @@ const catalogues: Record<string, Catalogue | undefined> = Object.fromEntries(
 
 const englishKeys = catalogueKeys(en);
 
+// Texts written the same as in English, by key: the languages where that is
+// the word ("*": a name, the same everywhere).
+const SAME_AS_ENGLISH: Record<string, string> = {
+  'welcome.title': '*',
+  'common.ok': 'ja,vi,fr,de,pt,pl,nl,sv,no,fi,id,ms,mn',
+  'settings.section.terminal': 'vi,es,fr,de,pt,pl,nl,sv,no,id,ms',
+  'sidebar.nav.hosts': 'es,de,pt,nl',
+  'sidebar.panel.hostsHeading': 'es,de,pt,nl',
+  'hostForm.field.hostIp': 'es,de,pt,pl,nl,id',
+  'hostForm.field.color': 'es',
+  'settings.section.general': 'es',
+  'settings.section.editor': 'es,de,pt,nl,id,ms',
+  'settings.sound.bell.visual': 'es,pt,id,ms',
+  'settings.sound.bell.audible': 'es',
+  'sftp.pane.local': 'es,fr,pt',
+  'hostForm.field.port': 'fr,de,pl,sv,no,id,ms',
+  'settings.privacy.timeout.1m': 'fr',
+  'settings.privacy.timeout.2m': 'fr',
+  'settings.privacy.timeout.5m': 'fr',
+  'settings.privacy.timeout.10m': 'fr',
+  'settings.privacy.timeout.30m': 'fr',
+  'shortcodes.column.description': 'fr',
+  'sftp.column.permissions': 'fr',
+  'common.optional': 'de',
+  'hostForm.field.name': 'de',
+  'sftp.column.name': 'de',
+  'shortcodes.form.triggerPlaceholder': 'nl',
+  'shortcodes.column.trigger': 'nl',
+  'forward.form.label': 'nl,id,ms',
+  'common.start': 'no',
+};
+
 function text(cat: Record<string, unknown>, key: string): string | undefined {
   let v: unknown = cat;
   for (const part of key.split('.')) v = (v as Record<string, unknown> | undefined)?.[part];
@@ -78,6 +110,15 @@ describe('translated catalogues', () => {
     expect(keys.filter((k) => !englishKeys.includes(k))).toEqual([]);
     expect(englishKeys.filter((k) => !isEnglishOnly(k) && !keys.includes(k))).toEqual([]);
     expect(keys.filter(isEnglishOnly)).toEqual([]);
+  });
+
+  it.each(present.map((l) => [l.code]))('%s translates its texts: a text the same as English is a word of that language too', (code) => {
+    const same = englishKeys.filter((key) => {
+      const own = text(catalogues[code] as Record<string, unknown>, key);
+      return !isEnglishOnly(key) && own !== undefined && own === text(en, key);
+    });
+    const allowed = (key: string) => SAME_AS_ENGLISH[key] === '*' || SAME_AS_ENGLISH[key]?.split(',').includes(code);
+    expect(same.filter((key) => !allowed(key))).toEqual([]);
   });
 
   it.each(present.map((l) => [l.code]))('%s texts parse and use the placeholders of the English texts', (code) => {

@@ -34,8 +34,10 @@ describe('lookup and formatting', () => {
     await setLanguage('xx-YY');
     const t = get(_);
     expect([t('common.cancel'), t('common.ok'), t('common.save')]).toEqual(['Nein', 'Jo', 'Save']);
-    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     expect(t('no.such.key')).toBe('no.such.key');
+    expect(warn.mock.calls.flat().join(' ')).toContain('"no.such.key"');
+    warn.mockRestore();
     expect(document.documentElement.getAttribute('lang')).toBe('xx-YY');
     expect(get(locale)).toBe('xx-YY');
   });

@@ -30,7 +30,15 @@ export function setupI18n(initial: string = browserLanguage(typeof navigator ===
   }
   // English is at hand at once; another start language's catalogue is loaded
   // first, and the page waits for it before showing anything.
-  init({ fallbackLocale: 'en', initialLocale: 'en' });
+  init({
+    fallbackLocale: 'en',
+    initialLocale: 'en',
+    // A key found nowhere shows the key itself, with a warning for the developer.
+    handleMissingMessage: ({ locale: lang, id }) => {
+      console.warn(`[i18n] no text for "${id}" in ${lang ?? 'the current language'} or English`);
+      return undefined;
+    },
+  });
   setLang('en');
   if (initial !== 'en') started = setLanguage(initial);
   return started;

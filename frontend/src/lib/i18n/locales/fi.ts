@@ -168,7 +168,7 @@ const fi = {
     "clipboard": {
       "copyOnSelect": "Kopioi valittaessa",
       "copyWithFormatting": "Kopioi muotoiluineen",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "Sulkeistettu liittäminen",
       "bracketedPasteHint": "(vaatii komentotulkin tuen)",
       "bracketedPasteDesc": "Estää liitettyjen komentojen tahattoman suorittamisen",
       "warnMultiLine": "Varoita monirivisestä liittämisestä",

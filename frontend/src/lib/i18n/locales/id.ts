@@ -168,7 +168,7 @@ const id = {
     "clipboard": {
       "copyOnSelect": "Salin saat memilih",
       "copyWithFormatting": "Salin dengan format",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "Tempel berpembatas",
       "bracketedPasteHint": "(memerlukan dukungan shell)",
       "bracketedPasteDesc": "Mencegah perintah yang ditempel tereksekusi tanpa sengaja",
       "warnMultiLine": "Peringatkan saat menempel banyak baris",

@@ -69,7 +69,7 @@ const km = {
     "authType": {
       "password": "ពាក្យសម្ងាត់",
       "sshKey": "សោ SSH",
-      "sshAgent": "SSH Agent",
+      "sshAgent": "ភ្នាក់ងារ SSH",
       "certificate": "វិញ្ញាបនបត្រ"
     },
     "agentHint": "ប្រើ SSH agent ដែលកំពុងដំណើរការ (SSH_AUTH_SOCK)។",
@@ -168,7 +168,7 @@ const km = {
     "clipboard": {
       "copyOnSelect": "ចម្លងពេលជ្រើស",
       "copyWithFormatting": "ចម្លងជាមួយទម្រង់",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "ការបិទភ្ជាប់ក្នុងវង់ក្រចក",
       "bracketedPasteHint": "(ត្រូវការការគាំទ្រពី shell)",
       "bracketedPasteDesc": "ការពារការប្រតិបត្តិពាក្យបញ្ជាដែលបានបិទភ្ជាប់ដោយចៃដន្យ",
       "warnMultiLine": "ព្រមានពេលបិទភ្ជាប់ច្រើនបន្ទាត់",

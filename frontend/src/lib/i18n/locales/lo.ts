@@ -69,7 +69,7 @@ const lo = {
     "authType": {
       "password": "ລະຫັດຜ່ານ",
       "sshKey": "ກະແຈ SSH",
-      "sshAgent": "SSH Agent",
+      "sshAgent": "ເອເຈນ SSH",
       "certificate": "ໃບຢັ້ງຢືນ"
     },
     "agentHint": "ໃຊ້ SSH agent ທີ່ກຳລັງເຮັດວຽກ (SSH_AUTH_SOCK).",
@@ -168,7 +168,7 @@ const lo = {
     "clipboard": {
       "copyOnSelect": "ສຳເນົາເມື່ອເລືອກ",
       "copyWithFormatting": "ສຳເນົາພ້ອມຮູບແບບ",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "ການວາງແບບມີວົງເລັບ",
       "bracketedPasteHint": "(ຕ້ອງການການຮອງຮັບຈາກ shell)",
       "bracketedPasteDesc": "ປ້ອງກັນການເອີ້ນໃຊ້ຄຳສັ່ງທີ່ວາງໂດຍບໍ່ຕັ້ງໃຈ",
       "warnMultiLine": "ເຕືອນເມື່ອວາງຫຼາຍແຖວ",

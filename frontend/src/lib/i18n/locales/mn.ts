@@ -168,7 +168,7 @@ const mn = {
     "clipboard": {
       "copyOnSelect": "Сонгоход хуулах",
       "copyWithFormatting": "Форматтай хуулах",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "Хаалтан буулгалт",
       "bracketedPasteHint": "(shell-ийн дэмжлэг шаардлагатай)",
       "bracketedPasteDesc": "Буулгасан тушаал санамсаргүй ажиллахаас сэргийлнэ",
       "warnMultiLine": "Олон мөр буулгахад анхааруулах",

@@ -168,7 +168,7 @@ const ms = {
     "clipboard": {
       "copyOnSelect": "Salin apabila dipilih",
       "copyWithFormatting": "Salin dengan pemformatan",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "Tampal berpembatas",
       "bracketedPasteHint": "(memerlukan sokongan shell)",
       "bracketedPasteDesc": "Menghalang arahan yang ditampal daripada dilaksanakan secara tidak sengaja",
       "warnMultiLine": "Beri amaran apabila menampal berbilang baris",

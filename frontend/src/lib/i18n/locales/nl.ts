@@ -168,7 +168,7 @@ const nl = {
     "clipboard": {
       "copyOnSelect": "Kopiëren bij selecteren",
       "copyWithFormatting": "Kopiëren met opmaak",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "Plakken tussen haakjes",
       "bracketedPasteHint": "(vereist ondersteuning door de shell)",
       "bracketedPasteDesc": "Voorkomt het per ongeluk uitvoeren van geplakte opdrachten",
       "warnMultiLine": "Waarschuwen bij plakken van meerdere regels",

@@ -168,7 +168,7 @@ const nb = {
     "clipboard": {
       "copyOnSelect": "Kopier ved markering",
       "copyWithFormatting": "Kopier med formatering",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "Innliming med markører",
       "bracketedPasteHint": "(krever støtte i skallet)",
       "bracketedPasteDesc": "Hindrer at innlimte kommandoer kjøres ved et uhell",
       "warnMultiLine": "Advar ved innliming av flere linjer",

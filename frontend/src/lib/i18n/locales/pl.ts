@@ -168,7 +168,7 @@ const pl = {
     "clipboard": {
       "copyOnSelect": "Kopiuj przy zaznaczeniu",
       "copyWithFormatting": "Kopiuj z formatowaniem",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "Wklejanie w nawiasach",
       "bracketedPasteHint": "(wymaga obsługi przez powłokę)",
       "bracketedPasteDesc": "Zapobiega przypadkowemu wykonaniu wklejonych poleceń",
       "warnMultiLine": "Ostrzegaj przy wklejaniu wielu wierszy",

@@ -168,7 +168,7 @@ const ru = {
     "clipboard": {
       "copyOnSelect": "Копировать при выделении",
       "copyWithFormatting": "Копировать с форматированием",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "Вставка в скобках",
       "bracketedPasteHint": "(требуется поддержка оболочки)",
       "bracketedPasteDesc": "Предотвращает случайное выполнение вставленных команд",
       "warnMultiLine": "Предупреждать о многострочной вставке",

@@ -168,7 +168,7 @@ const sv = {
     "clipboard": {
       "copyOnSelect": "Kopiera vid markering",
       "copyWithFormatting": "Kopiera med formatering",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "Inklistring inom markörer",
       "bracketedPasteHint": "(kräver stöd i skalet)",
       "bracketedPasteDesc": "Förhindrar att inklistrade kommandon körs av misstag",
       "warnMultiLine": "Varna vid inklistring av flera rader",

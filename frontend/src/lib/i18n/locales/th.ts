@@ -69,7 +69,7 @@ const th = {
     "authType": {
       "password": "รหัสผ่าน",
       "sshKey": "คีย์ SSH",
-      "sshAgent": "SSH Agent",
+      "sshAgent": "เอเจนต์ SSH",
       "certificate": "ใบรับรอง"
     },
     "agentHint": "ใช้ SSH agent ที่กำลังทำงาน (SSH_AUTH_SOCK)",
@@ -168,7 +168,7 @@ const th = {
     "clipboard": {
       "copyOnSelect": "คัดลอกเมื่อเลือก",
       "copyWithFormatting": "คัดลอกพร้อมรูปแบบ",
-      "bracketedPaste": "Bracketed paste",
+      "bracketedPaste": "การวางแบบครอบวงเล็บ",
       "bracketedPasteHint": "(ต้องให้เชลล์รองรับ)",
       "bracketedPasteDesc": "ป้องกันการเรียกใช้คำสั่งที่วางโดยไม่ตั้งใจ",
       "warnMultiLine": "เตือนเมื่อวางหลายบรรทัด",

@@ -69,7 +69,7 @@ const vi = {
     "authType": {
       "password": "Mật khẩu",
       "sshKey": "Khóa SSH",
-      "sshAgent": "SSH Agent",
+      "sshAgent": "Tác nhân SSH",
       "certificate": "Chứng chỉ"
     },
     "agentHint": "Dùng SSH agent đang chạy (SSH_AUTH_SOCK).",
