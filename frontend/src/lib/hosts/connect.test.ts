@@ -135,6 +135,27 @@ describe('trust', () => {
     expect(hosts.isConnected('h1')).toBe(true);
   });
 
+  it('while the key is being trusted the host counts as connecting: a double-click then connects nothing', async () => {
+    let calls = 0;
+    let trusted!: () => void;
+    const { c, deps, tabs } = setup(
+      async () => {
+        if (calls++ === 0) throw new Error('UNKNOWN_HOST:unknown');
+      },
+      { trustHost: vi.fn(() => new Promise<void>((r) => (trusted = r))) },
+    );
+    await c.connect(web);
+    const trusting = c.trust();
+    expect(get(c.connecting).h1).toBe(true);
+    await c.connect(web);
+    expect(deps.connect).toHaveBeenCalledTimes(1);
+    trusted();
+    await trusting;
+    expect(deps.connect).toHaveBeenCalledTimes(2);
+    expect(tabs.snapshot().tabs).toHaveLength(1);
+    expect(get(c.connecting).h1).toBe(false);
+  });
+
   it('a failing TrustHost becomes the host error and does not connect', async () => {
     const { c, deps } = setup(async () => Promise.reject(new Error('UNKNOWN_HOST:unknown')), {
       trustHost: vi.fn(async () => Promise.reject(new Error('no pending host key for web.example:22 — connect first'))),

@@ -94,11 +94,15 @@ export function createConnector(deps: ConnectDeps = defaults()) {
       trustRequest.set(null);
       if (!req) return;
       const { host } = req;
+      // Busy from the click on: a double-click meanwhile starts no second connect.
+      mark(connecting, host.id, true);
       try {
         await deps.trustHost(host.host, host.port || 22);
       } catch (err) {
         mark(errors, host.id, api.errorText(err));
         return;
+      } finally {
+        mark(connecting, host.id, false);
       }
       await connect(host);
     },
