@@ -2,6 +2,7 @@ import { get } from 'svelte/store';
 import { _, addMessages, locale, register } from 'svelte-i18n';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { setLanguage } from '.';
+import { tv } from './format';
 import { browserLanguage } from './languages';
 
 afterEach(() => setLanguage('en'));
@@ -99,4 +100,16 @@ describe('browserLanguage', () => {
     [{ language: '', languages: [] }, 'en'],
     [undefined, 'en'],
   ])('%j → %s', (nav, want) => expect(browserLanguage(nav)).toBe(want));
+});
+
+describe('texts with values', () => {
+  it('each language formats with its own plural rules, whichever showed the text first', async () => {
+    // An English-only text: shown in Russian first, it takes the Russian rules there ...
+    await setLanguage('ru');
+    expect(get(tv)('tmux.windows', { count: 21 })).toBe(get(_)('tmux.windows', { values: { count: 21 } }));
+    // ... and the English ones in English.
+    await setLanguage('en');
+    expect(get(tv)('tmux.windows', { count: 21 })).toBe('21 windows');
+    expect(get(tv)('statusBar.connected', { count: 1 })).toBe('1 connected');
+  });
 });
