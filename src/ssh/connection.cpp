@@ -467,10 +467,6 @@ int Core::onData(ssh_session, ssh_channel, void* data, uint32_t len, int isStder
 }
 
 std::uint32_t Core::deliver(ChannelState& st, const char* p, std::uint32_t len, bool isStderr, bool stopWhenHeld) {
-  if (st.callbacks.receiveWindow != 0) {
-    st.takenSinceGrant += len;
-    if (st.takenSinceGrant >= st.callbacks.receiveWindow / 4) needGrant_ = true;
-  }
   if (st.callbacks.onIdle && !st.idleDue) {
     st.idleDue = true;
     idleDue_.push_back(st.id);
@@ -482,6 +478,10 @@ std::uint32_t Core::deliver(ChannelState& st, const char* p, std::uint32_t len, 
     st.callbacks.onData(std::string_view(p + off, n), isStderr);
     off += static_cast<uint32_t>(n);
     if (stopWhenHeld && st.held.load()) break;
+  }
+  if (st.callbacks.receiveWindow != 0) {
+    st.takenSinceGrant += off;
+    if (st.takenSinceGrant >= st.callbacks.receiveWindow / 4) needGrant_ = true;
   }
   return st.userClosed.load() ? len : off;
 }
