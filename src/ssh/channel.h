@@ -68,10 +68,10 @@ class Channel {
   // connection carries on. Thread-safe; from onData it takes effect after
   // the chunk at hand.
   void holdOutput();
-  // Lets held output go: what waited comes first, in order, and an
-  // end-of-output that arrived meanwhile follows it. Thread-safe; does not
-  // wait. A channel that ends while held still delivers all it received
-  // before onClose.
+  // Lets held output go: all that waited comes first, in order (even if
+  // held again meanwhile; at most a window's worth), and an end-of-output
+  // that arrived meanwhile follows it. Thread-safe; does not wait. A channel
+  // that ends while held still delivers all it received before onClose.
   void releaseOutput();
   // Sends end-of-input after everything queued so far. Thread-safe.
   Status sendEof();

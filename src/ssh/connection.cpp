@@ -486,11 +486,11 @@ std::uint32_t Core::deliver(ChannelState& st, const char* p, std::uint32_t len, 
   return st.userClosed.load() ? len : off;
 }
 
-void Core::releaseHeld(ChannelState& st, bool all) {
+void Core::releaseHeld(ChannelState& st) {
   constexpr std::uint32_t kSlice = 64 * 1024;
   for (int isStderr = 0; isStderr < 2; ++isStderr) {
     std::uint32_t& left = isStderr != 0 ? st.heldErr : st.heldOut;
-    while (left > 0 && st.ch != nullptr && !st.userClosed.load() && (all || !st.held.load())) {
+    while (left > 0 && st.ch != nullptr && !st.userClosed.load()) {
       // Asking for no more than is buffered reads it without touching the
       // network; the read tops the window up again.
       heldScratch_.resize(kSlice);
@@ -500,7 +500,6 @@ void Core::releaseHeld(ChannelState& st, bool all) {
         break;
       }
       left -= static_cast<std::uint32_t>(n);
-      // Out of libssh now: handed over whole, even if held again on the way.
       deliver(st, heldScratch_.data(), static_cast<std::uint32_t>(n), isStderr != 0, false);
     }
   }
@@ -625,7 +624,7 @@ void Core::finish(ChannelState& st) {
   if (st.finished) return;
   // What the server sent before it closed is the owner's, held or not (a
   // lost session can no longer give it; the end-of-output still comes).
-  releaseHeld(st, true);
+  releaseHeld(st);
   st.finished = true;
   {
     std::lock_guard<std::mutex> lock(st.mu);

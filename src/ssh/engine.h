@@ -186,10 +186,11 @@ class Core : public std::enable_shared_from_this<Core> {
   void discardChannel(ChannelState& st, bool opening = false);
   void pullWrites(ChannelState& st);
   void requestClose(ChannelState& st);
-  // Delivers the output held back by Channel::holdOutput, unless it is held
-  // again meanwhile (or regardless of that when `all`), then an end-of-output
-  // owed.
-  void releaseHeld(ChannelState& st, bool all = false);
+  // Delivers all the output held back by Channel::holdOutput, then an
+  // end-of-output owed. All of it, even if held again on the way: each read
+  // lets libssh offer the server a whole window again, so a partial release
+  // would let the held bytes grow without bound.
+  void releaseHeld(ChannelState& st);
   Status resize(ChannelState& st, int cols, int rows);
   void addForward(std::string address, int port, ForwardAcceptor acceptor);
   void removeForward(const std::string& address, int port);
