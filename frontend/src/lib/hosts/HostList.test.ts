@@ -87,6 +87,20 @@ describe('HostList', () => {
     expect(rows()).toEqual(['local', 'b']);
   });
 
+  it('select all with nothing selectable in the filter stays unticked', async () => {
+    renderList();
+    await fireEvent.contextMenu(screen.getAllByTestId('host-row')[1]);
+    await fireEvent.click(await screen.findByTestId('hm-select'));
+    await fireEvent.click(screen.getByTestId('select-all'));
+    await fireEvent.click(screen.getByTestId('select-all')); // none selected now
+    sidebarStore.searchQuery.set('localhost');
+    await waitFor(() => expect(rows()).toEqual(['local']));
+    const box = screen.getByTestId('select-all') as HTMLInputElement;
+    await fireEvent.click(box);
+    expect(box.checked).toBe(false);
+    expect(screen.getByTestId('bulk-count').textContent).toContain('0');
+  });
+
   it('cancel clears a pending confirmation and the selection', async () => {
     renderList();
     await fireEvent.contextMenu(screen.getAllByTestId('host-row')[1]);
