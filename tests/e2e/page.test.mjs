@@ -399,6 +399,34 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     await page.close();
   });
 
+  it('a connect error under a host is shown whole, the reason at its end included', async () => {
+    const { page, seen } = await openPage();
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await waitReady(page);
+    await page.evaluate(() => window.__kelvor.SaveHost({ name: 'unreachable', host: 'db.fails', port: 22, auth_type: 'password', username: 'u' }));
+    await page.evaluate(() => window.__kelvor.reload());
+    await waitReady(page);
+    const row = page.locator('[data-testid="host-row"][data-host="db.fails"]');
+    await row.dblclick();
+    const error = row.getByTestId('host-error');
+    await error.waitFor();
+    const shown = await error.evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      const rowBox = el.closest('[data-testid="host-row"]').getBoundingClientRect();
+      return { text: el.textContent, cut: el.scrollWidth > el.clientWidth, inRow: box.bottom <= rowBox.bottom + 0.5, lines: Math.round(box.height / parseFloat(getComputedStyle(el).lineHeight)) };
+    });
+    assert.match(shown.text, /Authentication that can continue: publickey,password$/);
+    assert.equal(shown.cut, false, 'the error text is cut');
+    assert.ok(shown.inRow, 'the error text spills out of its row');
+    assert.ok(shown.lines > 1, `${shown.lines} line(s)`);
+    await page.evaluate(async () => {
+      const hosts = await window.__kelvor.ListHosts();
+      await window.__kelvor.DeleteHost(hosts.find((h) => h.host === 'db.fails').id);
+    });
+    assert.deepEqual(seen.pageErrors, []);
+    await page.close();
+  });
+
   it('a browser in another language shows the interface in it from the first paint', async () => {
     const page = await context.newPage();
     const seen = watchPage(page, address.origin);

@@ -109,7 +109,14 @@ const methods = {
     return list.length;
   },
   // Terminals: a stand-in shell that echoes what it is sent.
-  Connect: () => null,
+  // A host at an address ending in ".fails" cannot be reached, with a dial error as long as a real one.
+  Connect: (id) => {
+    const host = hosts.get(id)?.host ?? '';
+    if (host.endsWith('.fails')) {
+      throw new Error(`ssh dial failed: ssh: unable to authenticate: Access denied for 'password'. Authentication that can continue: publickey,password`);
+    }
+    return null;
+  },
   Disconnect: () => null,
   TmuxAvailable: () => false,
   GetVersionInfo: () => versionInfo,
