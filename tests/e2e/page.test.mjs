@@ -229,6 +229,14 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     await page.close();
   });
 
+  /** Deletes the stub's host at an address, so the next page starts without it. */
+  async function deleteHostAt(page, address) {
+    await page.evaluate(async (a) => {
+      const hosts = await window.__kelvor.ListHosts();
+      await window.__kelvor.DeleteHost(hosts.find((h) => h.host === a).id);
+    }, address);
+  }
+
   async function stubPost(what, body) {
     const res = await fetch(`${address.origin}/__stub/${what}`, { method: 'POST', body: JSON.stringify(body) });
     assert.equal(res.status, 204);
@@ -391,10 +399,7 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     assert.equal(styles.item[0], 'rgb(191, 97, 106)');
     assert.deepEqual(styles.text, styles.item);
     await page.keyboard.press('Escape');
-    await page.evaluate(async () => {
-      const hosts = await window.__kelvor.ListHosts();
-      await window.__kelvor.DeleteHost(hosts.find((h) => h.host === 'menu.test').id);
-    });
+    await deleteHostAt(page, 'menu.test');
     assert.deepEqual(seen.pageErrors, []);
     await page.close();
   });
@@ -419,10 +424,7 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     assert.equal(shown.cut, false, 'the error text is cut');
     assert.ok(shown.inRow, 'the error text spills out of its row');
     assert.ok(shown.lines > 1, `${shown.lines} line(s)`);
-    await page.evaluate(async () => {
-      const hosts = await window.__kelvor.ListHosts();
-      await window.__kelvor.DeleteHost(hosts.find((h) => h.host === 'db.fails').id);
-    });
+    await deleteHostAt(page, 'db.fails');
     assert.deepEqual(seen.pageErrors, []);
     await page.close();
   });
