@@ -493,14 +493,14 @@ void Core::releaseHeld(ChannelState& st) {
     while (left > 0 && st.ch != nullptr && !st.userClosed.load()) {
       // Asking for no more than is buffered reads it without touching the
       // network; the read tops the window up again.
-      heldScratch_.resize(kSlice);
-      int n = ssh_channel_read_nonblocking(st.ch, heldScratch_.data(), std::min(left, kSlice), isStderr);
+      char* buf = scratch(kSlice);
+      int n = ssh_channel_read_nonblocking(st.ch, buf, std::min(left, kSlice), isStderr);
       if (n <= 0) {
         left = 0;  // the session failed: what was held cannot be read any more
         break;
       }
       left -= static_cast<std::uint32_t>(n);
-      deliver(st, heldScratch_.data(), static_cast<std::uint32_t>(n), isStderr != 0, false);
+      deliver(st, buf, static_cast<std::uint32_t>(n), isStderr != 0, false);
     }
   }
   if (st.heldOut == 0 && st.heldErr == 0 && st.eofHeld) {
@@ -695,11 +695,12 @@ void Core::grantWindow(ChannelState& st) {
   // libssh 0.10 offers no call to set a window: a read asking for more than
   // the window allows grows it to that size (and libssh on its own only keeps
   // it near 1.2 MB). The read takes nothing, as the callbacks take all data.
-  if (grantScratchSize_ < window) {
-    grantScratch_.reset(new char[window]);
-    grantScratchSize_ = window;
-  }
-  (void)ssh_channel_read_timeout(st.ch, grantScratch_.get(), window, 0, 0);
+  (void)ssh_channel_read_timeout(st.ch, scratch(window), window, 0, 0);
+}
+
+char* Core::scratch(std::size_t n) {
+  if (readScratch_.size() < n) readScratch_.resize(n);
+  return readScratch_.data();
 }
 
 void Core::callIdle() {

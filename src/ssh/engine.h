@@ -211,6 +211,8 @@ class Core : public std::enable_shared_from_this<Core> {
   bool acceptForwarded();
   // Tops up the receive window of a channel with callbacks.receiveWindow.
   void grantWindow(ChannelState& st);
+  // readScratch_, at least n bytes long.
+  char* scratch(std::size_t n);
   bool grantWindows();
   // Calls onIdle of the channels that had data since their last one.
   void callIdle();
@@ -268,11 +270,10 @@ class Core : public std::enable_shared_from_this<Core> {
   int nextChannelId_ = 1;
   bool needReap_ = false;
   bool needGrant_ = false;  // a channel has taken a quarter of its window
-  // Where libssh would copy buffered channel data when asked to grow a
-  // window; our callbacks take all data, so nothing is ever copied here.
-  std::unique_ptr<char[]> grantScratch_;
-  std::size_t grantScratchSize_ = 0;
-  std::vector<char> heldScratch_;  // where held output is read out of libssh
+  // Where channel data is read out of libssh: held output, and the read that
+  // grows a window (which copies nothing, as our callbacks take all data).
+  // Grows to the largest read asked for; see scratch().
+  std::vector<char> readScratch_;
   struct Forward {
     std::string address;
     int port;
