@@ -89,6 +89,22 @@ describe('EventHub', () => {
     expect(calls).toEqual(['a', 'b', 'b']);
   });
 
+  it.each([
+    ['removes the later one', (hub: EventHub, offB: () => void) => offB()],
+    ['unsubscribes every listener of the event', (hub: EventHub) => hub.unsubscribeAll('e')],
+  ])('a listener removed during dispatch by an earlier one is not called (the earlier one %s)', (_name, remove) => {
+    const hub = new EventHub();
+    const calls: string[] = [];
+    let offB = () => {};
+    hub.subscribe('e', () => {
+      calls.push('a');
+      remove(hub, offB);
+    });
+    offB = hub.subscribe('e', () => calls.push('b'));
+    hub.emit('e', []);
+    expect(calls).toEqual(['a']);
+  });
+
   it('decodes output bytes for text listeners; a bytes listener gets them as they came', () => {
     const hub = new EventHub();
     const bytes = new TextEncoder().encode('été €');

@@ -5,10 +5,16 @@ export type Listener = (...args: any[]) => unknown;
 
 const utf8 = new TextDecoder();
 
+interface Entry {
+  fn: Listener;
+  bytes: boolean;
+  removed?: boolean;
+}
+
 export class EventHub {
   // One entry per subscription, so the same function subscribed twice is
   // called twice and each unsubscribe removes only its own entry.
-  private readonly listeners = new Map<string, { fn: Listener; bytes: boolean }[]>();
+  private readonly listeners = new Map<string, Entry[]>();
 
   constructor(private readonly reportError: (err: unknown, event: string) => void = defaultReport) {}
 
@@ -26,7 +32,7 @@ export class EventHub {
     return this.add(event, { fn, bytes: true });
   }
 
-  private add(event: string, entry: { fn: Listener; bytes: boolean }): () => void {
+  private add(event: string, entry: Entry): () => void {
     const list = this.listeners.get(event) ?? [];
     list.push(entry);
     this.listeners.set(event, list);
@@ -35,12 +41,14 @@ export class EventHub {
       if (!current) return;
       const i = current.indexOf(entry);
       if (i < 0) return;
+      entry.removed = true;
       current.splice(i, 1);
       if (current.length === 0) this.listeners.delete(event);
     };
   }
 
   unsubscribeAll(event: string): void {
+    for (const entry of this.listeners.get(event) ?? []) entry.removed = true;
     this.listeners.delete(event);
   }
 
@@ -59,7 +67,9 @@ export class EventHub {
     if (!list) return undefined;
     let pending: Promise<unknown>[] | undefined;
     let texts: unknown[] | undefined;
-    for (const { fn, bytes } of [...list]) {
+    // A listener removed by an earlier one during this emission is not called.
+    for (const { fn, bytes, removed } of [...list]) {
+      if (removed) continue;
       try {
         const r = bytes ? fn(...args) : fn(...(texts ??= args.map(asText)));
         if (isThenable(r)) (pending ??= []).push(Promise.resolve(r).catch((err) => this.reportError(err, event)));
