@@ -52,6 +52,19 @@ export function createConnector(deps: ConnectDeps = defaults()) {
   const connecting = writable<Record<string, boolean>>({});
   const errors = writable<Record<string, string>>({});
   const trustRequest = writable<TrustRequest | null>(null);
+  // Further hosts whose keys wait to be trusted, one dialog at a time, in order.
+  let queuedTrust: TrustRequest[] = [];
+
+  function askTrust(req: TrustRequest) {
+    const shown = get(trustRequest);
+    if (shown === null) trustRequest.set(req);
+    else if (shown.host.id !== req.host.id && !queuedTrust.some((q) => q.host.id === req.host.id)) queuedTrust.push(req);
+  }
+
+  // The dialog shown is answered: the next host waiting, if any.
+  function nextTrust() {
+    trustRequest.set(queuedTrust.shift() ?? null);
+  }
 
   const mark = <T>(store: Writable<Record<string, T>>, id: string, value: T) =>
     store.update((m) => ({ ...m, [id]: value }));
@@ -75,7 +88,7 @@ export function createConnector(deps: ConnectDeps = defaults()) {
       openTerminalTab(host, deps.tabs);
     } catch (err) {
       const text = api.errorText(err);
-      if (text.startsWith(UNKNOWN_HOST)) trustRequest.set({ host, fingerprint: text.slice(UNKNOWN_HOST.length) });
+      if (text.startsWith(UNKNOWN_HOST)) askTrust({ host, fingerprint: text.slice(UNKNOWN_HOST.length) });
       else mark(errors, host.id, text);
     } finally {
       mark(connecting, host.id, false);
@@ -91,7 +104,7 @@ export function createConnector(deps: ConnectDeps = defaults()) {
     /** Trust & Connect: trusts the pending key of the request's host, then connects again. */
     async trust(): Promise<void> {
       const req = get(trustRequest);
-      trustRequest.set(null);
+      nextTrust();
       if (!req) return;
       const { host } = req;
       // Busy from the click on: a double-click meanwhile starts no second connect.
@@ -107,7 +120,7 @@ export function createConnector(deps: ConnectDeps = defaults()) {
       await connect(host);
     },
 
-    cancelTrust: () => trustRequest.set(null),
+    cancelTrust: nextTrust,
 
     /** A failed disconnect leaves everything as it was. */
     async disconnect(host: Host): Promise<void> {
