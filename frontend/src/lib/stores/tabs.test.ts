@@ -193,6 +193,14 @@ describe('reopenLast', () => {
     expect(s.closed).toEqual([]);
   });
 
+  it('brings a tab closed with unsaved changes back without the mark (its view loads afresh)', () => {
+    const { store, ids } = withTabs(['left']);
+    store.updateTab(ids[0], { dirty: true });
+    store.close(ids[0]);
+    store.reopenLast();
+    expect(store.snapshot().tabs.map((t) => t.dirty)).toEqual([false]);
+  });
+
   it.each([
     { name: 'keeps its panel while split', splitOffBefore: false, panel: 'right' },
     { name: 'lands left once the split is off', splitOffBefore: true, panel: 'left' },

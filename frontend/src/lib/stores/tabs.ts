@@ -181,7 +181,8 @@ export function createTabStore() {
       const s = get(state);
       const top = s.closed[0];
       if (!top) return false;
-      const tab: Tab = { ...top, id: newId(), panel: s.splitEnabled ? panelOf(top) : 'left' };
+      // Its view starts afresh (an editor loads the file again): nothing unsaved.
+      const tab: Tab = { ...top, id: newId(), dirty: false, panel: s.splitEnabled ? panelOf(top) : 'left' };
       state.set({
         ...s,
         tabs: [...s.tabs, tab],
