@@ -177,19 +177,24 @@ describe('trust', () => {
 
 describe('two unknown hosts at once', () => {
   const db: Host = { ...web, id: 'h2', name: 'db', host: 'db.example' };
-  const unknown = async (id: string) => Promise.reject(new Error(`UNKNOWN_HOST:key-of-${id}`));
-
   it('asks about one at a time, in order; answering one shows the next', async () => {
-    const { c, deps } = setup(unknown);
+    // A key is unknown until it is trusted.
+    const trusted = new Set<string>();
+    const { c, deps } = setup(
+      async (id) => {
+        if (!trusted.has(id)) throw new Error(`UNKNOWN_HOST:key-of-${id}`);
+      },
+      { trustHost: vi.fn(async (host: string) => void trusted.add(host === 'db.example' ? 'h2' : 'h1')) },
+    );
     await c.connect(web);
     await c.connect(db);
     await c.connect(db); // asked again while waiting: still one question about it
     expect(get(c.trustRequest)).toEqual({ host: web, fingerprint: 'key-of-h1' });
     c.cancelTrust();
     expect(get(c.trustRequest)).toEqual({ host: db, fingerprint: 'key-of-h2' });
-    deps.connect.mockImplementation(async () => {});
     await c.trust();
     expect(deps.trustHost).toHaveBeenCalledWith('db.example', 22);
+    expect(deps.connect).toHaveBeenLastCalledWith('h2');
     expect(get(c.trustRequest)).toBeNull();
   });
 });
