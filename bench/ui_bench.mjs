@@ -14,9 +14,12 @@
 // (tests/e2e/sshd.mjs, needs root), or in the built-in local host's shell
 // with --local (or when not root).
 //
-//   node bench/ui_bench.mjs [BINARY] [--local] [--dist] [--size-mib N] [--loads N] [--keys N] [--runs N]
+//   node bench/ui_bench.mjs [BINARY] [--local] [--dist] [--size-mib N] [--loads N] [--keys N] [--runs N] [--cpu]
 //
-// --runs 0, --loads 0 and --keys 0 leave that measurement out.
+// --runs 0, --loads 0 and --keys 0 leave that measurement out. --cpu traces
+// each output run and tells how much of it the page's main thread spent on
+// the processor, how much waiting for one, and what the browser's other
+// threads used (bench/trace_cpu.mjs); tracing slows both sides a little.
 //
 // BINARY defaults to $KELVORSSH_BIN, else build/kelvorssh. Nothing is built:
 // the page measured is the one embedded in the binary, or with --dist the one
@@ -35,16 +38,18 @@ import { pathToFileURL } from 'node:url';
 import { randomBytes } from 'node:crypto';
 import { Backend, TempDirs, distDir, frontendDir, repoRoot, startDistProxy } from '../tests/e2e/lib.mjs';
 import { CdpBrowser } from './cdp_browser.mjs';
+import { traceCpu } from './trace_cpu.mjs';
 
 const WIDTH = 1400;
 const HEIGHT = 900;
 
 function parseArgs(argv) {
-  const opts = { bin: process.env.KELVORSSH_BIN || 'build/kelvorssh', local: false, dist: false, sizeMiB: 50, loads: 7, keys: 120, runs: 3 };
+  const opts = { bin: process.env.KELVORSSH_BIN || 'build/kelvorssh', local: false, dist: false, sizeMiB: 50, loads: 7, keys: 120, runs: 3, cpu: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--local') opts.local = true;
     else if (a === '--dist') opts.dist = true;
+    else if (a === '--cpu') opts.cpu = true;
     else if (a === '--size-mib') opts.sizeMiB = Number(argv[++i]);
     else if (a === '--loads') opts.loads = Number(argv[++i]);
     else if (a === '--keys') opts.keys = Number(argv[++i]);
@@ -150,8 +155,11 @@ async function outputOurs(page, termId, file, marker) {
     async ([sel, id, cmd, mark]) => {
       const done = window.__waitMarker(document.querySelector(sel).querySelector('.xterm-rows'), mark);
       const t0 = performance.now();
+      performance.mark('bench-start');
       window.__kelvor.call('TerminalInput', id, cmd);
-      return (await done) - t0;
+      const took = (await done) - t0;
+      performance.mark('bench-end');
+      return took;
     },
     [viewOf(termId), termId, `cat ${file}\r`, marker],
   );
@@ -207,8 +215,11 @@ async function outputBare(browser, dir, size, fileText, marker) {
         next += 4096;
         window.term.write(chunk, feed);
       };
+      performance.mark('bench-start');
       for (let i = 0; i < 64; i++) feed();
-      return (await done) - t0;
+      const took = (await done) - t0;
+      performance.mark('bench-end');
+      return took;
     }, marker);
   } finally {
     await page.close();
@@ -375,10 +386,20 @@ async function main() {
     // Interleaved runs, so that a busy moment of the machine hits both sides alike.
     const oursRuns = [];
     const bareRuns = [];
+    const cpuLine = (s) =>
+      `main thread ${ms(s.cpu)} on the processor, ${ms(s.busy - s.cpu)} waiting for one, ${ms(s.window - s.busy)} idle; other threads ${ms(s.others)}`;
+    const measure = async (run) => {
+      if (!opts.cpu) return { took: await run(), cpu: '' };
+      const { result, summary } = await traceCpu(browser, run);
+      return { took: result, cpu: cpuLine(summary) };
+    };
     for (let r = 0; r < opts.runs; r++) {
-      oursRuns.push(await outputOurs(page, termId, file, marker));
-      bareRuns.push(await outputBare(browser, dataDir, size, fileText, marker));
-      console.log(`  run ${r + 1}: ours ${ms(oursRuns.at(-1))}, bare ${ms(bareRuns.at(-1))}`);
+      const ours = await measure(() => outputOurs(page, termId, file, marker));
+      const bare = await measure(() => outputBare(browser, dataDir, size, fileText, marker));
+      oursRuns.push(ours.took);
+      bareRuns.push(bare.took);
+      console.log(`  run ${r + 1}: ours ${ms(ours.took)}, bare ${ms(bare.took)}`);
+      if (opts.cpu) console.log(`    ours: ${ours.cpu}\n    bare: ${bare.cpu}`);
     }
     const ours = median(oursRuns);
     const bare = median(bareRuns);
