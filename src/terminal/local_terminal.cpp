@@ -282,14 +282,9 @@ void LocalTerminal::readLoop() {
       }
     }
     if (!(ev & (POLLIN | POLLHUP | POLLERR))) continue;
-    // Read on without polling until nothing is left (EAGAIN), a bounded
-    // number of times so that input and close() still get their turn. (A
-    // pty hands over at most 4095 bytes a read, however much is waiting.)
+    // While full reads come, more is waiting: read on without polling, a
+    // bounded number of times so that input still gets its turn.
     for (int reads = 0; reads < kReadsPerWake; ++reads) {
-      if (reads > 0) {
-        std::lock_guard<std::mutex> lock(mu_);
-        if (closed_) return;
-      }
       ssize_t n = ::read(master_, buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (n <= 0) {
@@ -303,6 +298,7 @@ void LocalTerminal::readLoop() {
         break;
       }
       if (onData_) onData_(std::string_view(buf, static_cast<size_t>(n)));
+      if (static_cast<size_t>(n) < sizeof buf) break;
     }
   }
 }
