@@ -215,9 +215,6 @@ Status LocalTerminal::flushInputLocked() {
   return {};
 }
 
-// Reads in a row after one wake-up of the output loop.
-constexpr int kReadsPerWake = 16;
-
 void LocalTerminal::readLoop() {
   char buf[4096];
   bool outputOpen = true;
@@ -281,12 +278,9 @@ void LocalTerminal::readLoop() {
         (void)flushInputLocked();
       }
     }
-    if (!(ev & (POLLIN | POLLHUP | POLLERR))) continue;
-    // While full reads come, more is waiting: read on without polling, a
-    // bounded number of times so that input still gets its turn.
-    for (int reads = 0; reads < kReadsPerWake; ++reads) {
+    if (ev & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       if (n <= 0) {
         // EIO once the shell and everything it started have let go of the
         // terminal. The shell is collected as soon as it has ended.
@@ -295,10 +289,9 @@ void LocalTerminal::readLoop() {
         ended_ = true;
         input_.clear();
         inputOff_ = 0;
-        break;
+        continue;
       }
       if (onData_) onData_(std::string_view(buf, static_cast<size_t>(n)));
-      if (static_cast<size_t>(n) < sizeof buf) break;
     }
   }
 }
