@@ -166,11 +166,6 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   // that it misses no event; its frames wait until the handshake is done.
   std::deque<OutFrame> outbox;
   std::string current;
-  // Any thread: frames sent and not yet moved into the outbox, and whether
-  // the strand has been asked to take them.
-  std::mutex incomingMu;
-  std::vector<OutFrame> incoming;
-  bool takePosted = false;
   bool accepted = false;
   bool writing = false;
   bool closed = false;
@@ -235,28 +230,11 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
       if (flowEnded) return;
       unacked += frame.bytes.size();
     }
-    // Frames sent while the strand has not yet taken the earlier ones go with
-    // them: one wake-up of the I/O thread, and one message, for a burst.
-    bool post = false;
-    {
-      std::lock_guard<std::mutex> lock(incomingMu);
-      incoming.push_back(std::move(frame));
-      if (!takePosted) post = takePosted = true;
-    }
-    if (post) asio::post(ws.get_executor(), [self = shared_from_this()] { self->takeIncoming(); });
-  }
-
-  // On the strand: moves the frames sent so far into the outbox, in order.
-  void takeIncoming() {
-    std::vector<OutFrame> frames;
-    {
-      std::lock_guard<std::mutex> lock(incomingMu);
-      frames.swap(incoming);
-      takePosted = false;
-    }
-    if (closed) return;
-    for (auto& f : frames) outbox.push_back(std::move(f));
-    if (accepted && !writing) writeNext();
+    asio::post(ws.get_executor(), [self = shared_from_this(), f = std::move(frame)]() mutable {
+      if (self->closed) return;
+      self->outbox.push_back(std::move(f));
+      if (self->accepted && !self->writing) self->writeNext();
+    });
   }
 
   // Writes what is queued, in order: binary records that follow each other as
