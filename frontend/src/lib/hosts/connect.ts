@@ -53,7 +53,7 @@ export function createConnector(deps: ConnectDeps = defaults()) {
   const errors = writable<Record<string, string>>({});
   const trustRequest = writable<TrustRequest | null>(null);
   // Further hosts whose keys wait to be trusted, one dialog at a time, in order.
-  let queuedTrust: TrustRequest[] = [];
+  const queuedTrust: TrustRequest[] = [];
 
   function askTrust(req: TrustRequest) {
     const shown = get(trustRequest);
