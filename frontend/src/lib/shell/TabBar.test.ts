@@ -86,3 +86,27 @@ describe('TabBar drop target', () => {
     await fireEvent.dragEnd(tabA);
   });
 });
+
+describe('TabBar with more tabs than fit', () => {
+  it('scrolls a newly opened or activated tab into view', async () => {
+    // (The test DOM has no scrolling of its own.)
+    const seen: (string | null)[] = [];
+    HTMLElement.prototype.scrollIntoView = function (this: HTMLElement) {
+      seen.push(this.getAttribute('data-tab-id'));
+    };
+    try {
+      const first = tabStore.open({ type: 'x', title: 'first' });
+      render(TabBar, { panel: 'left' });
+      const last = tabStore.open({ type: 'x', title: 'last' });
+      await tick();
+      await tick();
+      expect(seen.at(-1)).toBe(last);
+      tabStore.activate(first);
+      await tick();
+      await tick();
+      expect(seen.at(-1)).toBe(first);
+    } finally {
+      delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
+    }
+  });
+});
