@@ -7,7 +7,16 @@ set(KELVOR_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kelvorssh)
 
 # The program, its desktop entry (which also makes it the handler of
 # kelvor-ssh links), its icons, its AppStream metadata and its manual page.
-install(PROGRAMS $<TARGET_FILE:kelvorssh> DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kelvorssh RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compilers' notes, as
+# Debian's own packages do.
+find_program(OBJCOPY_EXECUTABLE NAMES objcopy REQUIRED)
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${OBJCOPY_EXECUTABLE}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvorssh\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 install(FILES ${KELVOR_DATA}/kelvorssh.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${KELVOR_DATA}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${KELVOR_DATA}/app.kelvor.kelvorssh.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -30,6 +39,12 @@ add_custom_target(kelvor_package_files ALL
 install(FILES ${KELVOR_PACKAGE_FILES}/kelvorssh.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${KELVOR_PACKAGE_FILES}/changelog.Debian.gz ${KELVOR_DATA}/debian/copyright
         DESTINATION ${KELVOR_DOC_DIR})
+install(FILES ${KELVOR_DATA}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME kelvorssh)
+
+# The installed program resolves all its symbols at start and keeps its
+# relocations read-only afterwards.
+target_link_options(kelvorssh PRIVATE LINKER:-z,relro LINKER:-z,now)
 
 # The package. Its library dependencies are read from the binary
 # (dpkg-shlibdeps); the fonts are what the page needs to show every language
