@@ -99,6 +99,8 @@ class App {
   Result<std::string> tmuxAttach(const std::string& hostId, const std::string& name, int cols, int rows);
   Status deleteHost(const std::string& id);
   Result<int64_t> importHosts();
+  // Adds the hosts of ~/.ssh/config: {"imported": n, "skipped": ["why", …]}.
+  Result<bridge::json> importSSHConfig();
   Status exportHosts(const std::vector<std::string>& ids, bool includeSecrets);
   Status setKelvorDBIntegration(bool enabled);
   bool integrationRunning();
@@ -124,6 +126,7 @@ class App {
   void bindLocalFiles(bridge::Bridge& b);
   void bindFiles(bridge::Bridge& b);
   void bindForwards(bridge::Bridge& b);
+  void bindSSHConfig(bridge::Bridge& b);
   // Starts every stored forward of the host flagged auto_start; failures are logged.
   void autoStartForwards(const std::string& hostId);
   // The host's one SFTP session, opened on first use. "not connected to host <id>"
