@@ -19,6 +19,7 @@
 #include "crypto/encrypter.h"
 #include "host/manager.h"
 #include "settings/service.h"
+#include "sftp/cancel.h"
 #include "sftp/file_entry.h"
 #include "snippets/manager.h"
 #include "ssh/host_key.h"
@@ -163,6 +164,9 @@ class App {
   std::mutex pendingURLMu_;  // guards pendingURL_ and started_
   std::string pendingURL_;
   bool started_ = false;
+
+  // Uploads and downloads running, by the transfer id the page gave them.
+  sftp::TransferRegistry transfers_;
 
   std::mutex tasksMu_;  // guards tasksRunning_
   std::condition_variable tasksCv_;
