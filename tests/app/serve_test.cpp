@@ -198,15 +198,23 @@ TEST(Serve, DeeplyNestedFrameIsRefusedAndTheProcessGoesOn) {
   websocket::stream<tcp::socket> ws(ioc);
   asio::connect(ws.next_layer(), tcp::resolver(ioc).resolve("127.0.0.1", a.port));
   ws.handshake("127.0.0.1:" + a.port, "/bridge?token=" + a.token);
-  const int deep = 75000;
-  std::string frame = R"({"id":1,"method":"SaveHost","args":[)";
-  for (int i = 0; i < deep; i++) frame += "[";
-  for (int i = 0; i < deep; i++) frame += "]";
-  frame += "]}";
-  ws.write(asio::buffer(frame));
+  const std::string deep = std::string(75000, '[') + std::string(75000, ']');
+  const std::string refused = R"("error":"invalid request: nested deeper than 64 levels"})";
+  struct Case {
+    std::string frame, answer;
+  };
+  // Copying the id into the answer recursed over all of it: the process died.
+  const Case cases[] = {
+      {R"({"id":)" + deep + R"(,"method":"ListHosts","args":[]})", R"({"id":null,)" + refused},
+      {R"({"id":1,"method":"SaveHost","args":[)" + deep + "]}", R"({"id":1,)" + refused},
+  };
   beast::flat_buffer buf;
-  ws.read(buf);
-  EXPECT_EQ(beast::buffers_to_string(buf.data()), R"({"id":1,"error":"invalid request: nested deeper than 64 levels"})");
+  for (const auto& c : cases) {
+    ws.write(asio::buffer(c.frame));
+    buf.clear();
+    ws.read(buf);
+    EXPECT_EQ(beast::buffers_to_string(buf.data()), c.answer);
+  }
   ws.write(asio::buffer(std::string(R"({"id":2,"method":"ListHosts","args":[]})")));
   buf.clear();
   ws.read(buf);
