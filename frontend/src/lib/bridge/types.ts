@@ -100,6 +100,8 @@ export interface TransferProgress {
 export interface TmuxSession {
   name: string;
   windows?: number;
+  /** Unix seconds; 0 when tmux did not say. */
+  created?: number;
   attached?: boolean;
   [key: string]: unknown;
 }
