@@ -101,7 +101,11 @@ describe('tmux panel against the test SSH server', { timeout: 240_000, skip: nee
     await page.locator('[data-testid="tab-body"][data-visible="1"] [data-testid="terminal-view"][data-ready="1"]').waitFor({ timeout: 20_000 });
     assert.ok((await serverSessions(sshd.user)).includes(name));
     await session(name).waitFor({ timeout: 20_000 });
-    await until(async () => (await session(name).textContent()).includes('attached'));
+    // The tab attaches after the listing that followed the creation: Refresh shows it attached.
+    await until(async () => {
+      await page.getByTestId('tmux-refresh').click();
+      return (await session(name).textContent()).includes('attached');
+    });
     assert.match(await session(name).getByTestId('tmux-session-meta').textContent(), /^1 window · \d+s ago$/);
     assert.equal(await entry('tmux-host').getAttribute('data-live'), '1');
 
@@ -146,7 +150,7 @@ describe('tmux panel against the test SSH server', { timeout: 240_000, skip: nee
 
     // Disconnected on the back end, then the page starts over: only the cache knows the sessions.
     await page.evaluate((hostId) => window.__kelvor.call('Disconnect', hostId), id);
-    await page.evaluate(() => window.__kelvor.reload());
+    await page.reload();
     await waitReady(page);
     await openTmuxView();
     const e = entry('cached-host');
