@@ -204,9 +204,13 @@ describe('forwards panel', () => {
     expect(api.forwardStats).toHaveBeenCalledTimes(2);
     expect(get(p.state).active.map((a) => a.fwd_id)).toEqual(['h1-fwd-9']);
     expect(get(p.state).stats['h1-fwd-9']).toEqual({ fwd_id: 'h1-fwd-9', connections: 1, bytes_out: 10, bytes_in: 20 });
+    // A start reads the figures at once.
+    await p.start(def({ local_port: 9000 }));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(api.forwardStats).toHaveBeenCalledTimes(3);
     p.setStatsPolling(false);
     await vi.advanceTimersByTimeAsync(STATS_INTERVAL_MS * 3);
-    expect(api.forwardStats).toHaveBeenCalledTimes(2);
+    expect(api.forwardStats).toHaveBeenCalledTimes(3);
     p.dispose();
   });
 });

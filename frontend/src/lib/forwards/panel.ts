@@ -100,6 +100,8 @@ export function createForwardsPanel(hostId: string, deps: PanelDeps = {}) {
       await backend.startForward(hostId, def);
       await load();
       notice.show('Forward started');
+      // Its figures at once rather than at the next turn of the timer.
+      if (statsTimer !== undefined) void refreshStats();
     } catch (err) {
       notice.show(`Could not start: ${errorText(err)}`, true);
     }
