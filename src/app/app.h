@@ -103,6 +103,11 @@ class App {
   // Adds the hosts of ~/.ssh/config: {"imported": n, "skipped": ["why", …]}.
   Result<bridge::json> importSSHConfig();
   Status exportHosts(const std::vector<std::string>& ids, bool includeSecrets);
+  // Every snippet into a file the user picks; how many were written (0: cancelled).
+  Result<int64_t> exportSnippets();
+  // The snippets of a file the user picks, keeping triggers that exist:
+  // {"imported": n, "skipped": existing triggers, "invalid": unusable entries}.
+  Result<bridge::json> importSnippets();
   Status setKelvorDBIntegration(bool enabled);
   bool integrationRunning();
 
@@ -128,7 +133,9 @@ class App {
   void bindFiles(bridge::Bridge& b);
   void bindForwards(bridge::Bridge& b);
   void bindSSHConfig(bridge::Bridge& b);
-  // Starts every stored forward of the host flagged auto_start; failures are logged.
+  void bindSnippetsExchange(bridge::Bridge& b);
+  // Starts every stored forward of the host flagged auto_start; each failure is
+  // logged and emitted as "forward:error:<host id>" with {title, error}.
   void autoStartForwards(const std::string& hostId);
   // The host's one SFTP session, opened on first use. "not connected to host <id>"
   // when there is no connection (or it is closing).

@@ -118,7 +118,9 @@ Status App::connect(const std::string& hostId) {
   s->client = std::move(client).value();
   sessions_[hostId] = std::move(s);
   lock.unlock();
-  autoStartForwards(hostId);
+  // Started on a task of their own so that Connect answers at once: a remote
+  // forward the server never answers would hold it up to the bind timeout.
+  spawn([this, hostId] { autoStartForwards(hostId); });
   return {};
 }
 
