@@ -1,5 +1,9 @@
 // The registry of live connections and the host-key trust flow.
+#include <atomic>
+#include <cstdlib>
+
 #include "app/app.h"
+#include "common/log.h"
 #include "ssh/client.h"
 #include "ssh/known_hosts.h"
 
@@ -93,8 +97,15 @@ Status App::connect(const std::string& hostId) {
 
   auto slot = std::make_shared<std::optional<ssh::HostKey>>();
   auto check = hostKeyCheck(slot);
+  ssh::DialConfig dc = dialConfigOf(h);
+  dc.keepaliveInterval = keepaliveInterval();
+  // Which connection the loss is of: a later Connect may have replaced it.
+  auto who = std::make_shared<std::atomic<const ssh::Connection*>>(nullptr);
+  dc.onLost = [this, hostId, who](const std::string& reason) {
+    spawn([this, hostId, who, reason] { connectionLost(hostId, who->load(), reason); });
+  };
   Result<std::unique_ptr<ssh::Connection>> client =
-      check ? ssh::dial(dialConfigOf(h), check.value()) : Result<std::unique_ptr<ssh::Connection>>(std::move(check).takeError());
+      check ? ssh::dial(dc, check.value()) : Result<std::unique_ptr<ssh::Connection>>(std::move(check).takeError());
   if (!client) {
     if (slot->has_value()) {
       std::string fp = ssh::fingerprintSHA256(**slot);
@@ -116,8 +127,15 @@ Status App::connect(const std::string& hostId) {
   }
   auto s = std::make_shared<Session>();
   s->client = std::move(client).value();
+  const ssh::Connection* conn = s->client.get();
+  who->store(conn);
   sessions_[hostId] = std::move(s);
   lock.unlock();
+  if (!conn->alive()) {
+    // Lost before it was registered: its loss found nothing to remove.
+    connectionLost(hostId, conn, "ssh connection lost");
+    return Error{"ssh connection lost"};
+  }
   autoStartForwards(hostId);
   return {};
 }
@@ -133,6 +151,29 @@ void App::disconnect(const std::string& hostId) {
   }
   // Closed outside the registry's lock, so other hosts' calls never wait on it.
   closeSession(*s);
+}
+
+void App::connectionLost(const std::string& hostId, const ssh::Connection* conn, const std::string& reason) {
+  std::shared_ptr<Session> s;
+  {
+    std::unique_lock lock(sessionsMu_);
+    auto it = sessions_.find(hostId);
+    if (conn == nullptr || it == sessions_.end() || it->second->client.get() != conn) return;
+    s = std::move(it->second);
+    sessions_.erase(it);
+  }
+  closeSession(*s);
+  logLine("app", "connection to host " + hostId + " lost: " + reason);
+  events_.emit("host:disconnected:" + hostId, bridge::json::array({reason}));
+}
+
+std::chrono::seconds App::keepaliveInterval() {
+  const std::string v = settings_->get("keepalive_interval");
+  if (v.empty()) return kDefaultKeepalive;
+  char* end = nullptr;
+  long n = std::strtol(v.c_str(), &end, 10);
+  if (end == v.c_str() || *end != '\0' || n < 0) return kDefaultKeepalive;
+  return std::chrono::seconds(std::min(n, 3600L));
 }
 
 bool App::isConnected(const std::string& hostId) { return findSession(hostId) != nullptr; }

@@ -217,7 +217,20 @@ void Core::threadMain(std::promise<Status> dialed) {
   logLine("ssh", "connected to " + config_.host + ":" + std::to_string(config_.port) + " as " + config_.username);
   dialed.set_value({});
   serve();
+  bool byItself;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    byItself = !stopRequested_;
+  }
   teardown();
+  if (byItself && config_.onLost) {
+    std::string reason;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      reason = endReason_;
+    }
+    config_.onLost(reason);
+  }
 }
 
 }  // namespace detail
