@@ -1,10 +1,12 @@
 // The registry of live connections and the host-key trust flow.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
 #include "app/app.h"
 #include "common/log.h"
 #include "ssh/client.h"
+#include "ssh/jump_tunnel.h"
 #include "ssh/known_hosts.h"
 
 namespace kelvor::app {
@@ -85,6 +87,11 @@ void App::closeSession(Session& s) {
 }
 
 Status App::connect(const std::string& hostId) {
+  std::vector<std::string> route;
+  return connectRouted(hostId, route);
+}
+
+Status App::connectRouted(const std::string& hostId, std::vector<std::string>& route) {
   auto rec = hosts_->get(hostId);
   if (!rec) return std::move(rec).takeError();
   const host::Host& h = rec.value();
@@ -95,9 +102,33 @@ Status App::connect(const std::string& hostId) {
   }
   if (findSession(hostId)) return {};
 
+  // Through a jump host: that host connected first (or its live connection),
+  // then this one's SSH session over a channel of it.
+  std::unique_ptr<ssh::JumpTunnel> tunnel;
+  if (!h.jumpHostId.empty()) {
+    route.push_back(hostId);
+    auto jump = hosts_->get(h.jumpHostId);
+    if (!jump) return wrapError("jump host", jump.error());
+    if (std::find(route.begin(), route.end(), h.jumpHostId) != route.end()) {
+      std::string chain;
+      for (const auto& id : route) {
+        auto r = hosts_->get(id);
+        chain += (r ? r.value().name : id) + " → ";
+      }
+      return Error{"jump host loop: " + chain + jump.value().name};
+    }
+    if (auto st = connectRouted(h.jumpHostId, route); !st) return wrapError("jump host " + jump.value().name, st.error());
+    auto via = findSession(h.jumpHostId);
+    if (!via || !via->client) return Error{"jump host " + jump.value().name + ": not connected"};
+    auto opened = ssh::JumpTunnel::open(*via->client, h.host, h.port == 0 ? 22 : static_cast<int>(h.port));
+    if (!opened) return std::move(opened).takeError();
+    tunnel = std::move(opened).value();
+  }
+
   auto slot = std::make_shared<std::optional<ssh::HostKey>>();
   auto check = hostKeyCheck(slot);
   ssh::DialConfig dc = dialConfigOf(h);
+  if (tunnel && check) dc.socketFd = tunnel->takeTargetFd();
   dc.keepaliveInterval = keepaliveInterval();
   // Which connection the loss is of: a later Connect may have replaced it.
   auto who = std::make_shared<std::atomic<const ssh::Connection*>>(nullptr);
@@ -126,6 +157,7 @@ Status App::connect(const std::string& hostId) {
     return {};
   }
   auto s = std::make_shared<Session>();
+  s->tunnel = std::move(tunnel);
   s->client = std::move(client).value();
   const ssh::Connection* conn = s->client.get();
   who->store(conn);

@@ -40,6 +40,10 @@ struct DialConfig {
   // unanswered), never after close(). The text says why. Must not block on
   // the connection: hand the work to another thread.
   std::function<void(const std::string& reason)> onLost;
+  // A connected stream socket to use instead of dialling host:port (a jump
+  // host's tunnel); host and port still name the server for its key check.
+  // dial() owns it in every case, failed dials included.
+  int socketFd = -1;
 };
 
 inline constexpr int kKeepaliveMisses = 3;
