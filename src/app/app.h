@@ -77,6 +77,16 @@ class App {
   // Bound-method bodies, callable directly (tests, links).
   Status connect(const std::string& hostId);
   void disconnect(const std::string& hostId);
+  // connect(), with the names of the hosts already on the way to this one
+  // (a host that is its own jump host, directly or further up, is refused).
+  Status connectRouted(const std::string& hostId, std::vector<std::string>& route);
+  // A connection that dropped by itself: unregistered and closed in the
+  // usual order, then "host:disconnected:" + id with the reason. Nothing when
+  // the host's live connection is another one by now.
+  void connectionLost(const std::string& hostId, const ssh::Connection* conn, const std::string& reason);
+  // The "keepalive_interval" setting in seconds (default 15, 0 off).
+  std::chrono::seconds keepaliveInterval();
+  static constexpr std::chrono::seconds kDefaultKeepalive{15};
   bool isConnected(const std::string& hostId);
   Status trustHost(const std::string& host, int64_t port);
   Result<std::string> hostFingerprint(const std::string& host, int64_t port);
