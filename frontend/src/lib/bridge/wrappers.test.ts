@@ -29,6 +29,7 @@ describe('bridge wrappers', () => {
     ['ReplaceHostKey', () => api.replaceHostKey('box.lan', 2222), ['box.lan', 2222]],
     ['ExportHosts', () => api.exportHosts(['a', 'b'], true), [['a', 'b'], true]],
     ['ImportHosts', () => api.importHosts(), []],
+    ['ImportSSHConfig', () => api.importSSHConfig(), []],
     ['OpenTerminal', () => api.openTerminal('h1', 80, 24), ['h1', 80, 24]],
     ['TerminalInput', () => api.terminalInput('t1', 'ls\r'), ['t1', 'ls\r']],
     ['TerminalResize', () => api.terminalResize('t1', 100, 30), ['t1', 100, 30]],
