@@ -19,6 +19,7 @@
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 
 namespace kelvor::terminal {
@@ -66,6 +67,68 @@ TEST(LocalTerminal, RunsShellWithTermAndSize) {
   ASSERT_TRUE(t.value()->resize(120, 40).ok());
   ASSERT_TRUE(t.value()->write("stty size\n").ok());
   EXPECT_TRUE(out.waitFor("40 120"));
+}
+
+// Restores an environment variable and the working directory when it goes.
+class EnvAndCwd {
+ public:
+  explicit EnvAndCwd(const char* name) : name_(name) {
+    const char* v = std::getenv(name);
+    had_ = v != nullptr;
+    if (had_) old_ = v;
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf)) cwd_ = buf;
+  }
+  ~EnvAndCwd() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+    if (!cwd_.empty() && ::chdir(cwd_.c_str()) != 0) {
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_, cwd_;
+};
+
+TEST(LocalTerminal, StartsInTheHomeFolderNotTheProgramsOwn) {
+  EnvAndCwd restore("HOME");
+  char home[] = "/tmp/kelvor-home-XXXXXX";
+  char elsewhere[] = "/tmp/kelvor-cwd-XXXXXX";
+  ASSERT_NE(::mkdtemp(home), nullptr);
+  ASSERT_NE(::mkdtemp(elsewhere), nullptr);
+  setenv("HOME", home, 1);
+  setenv("SHELL", "/bin/sh", 1);
+  ASSERT_EQ(::chdir(elsewhere), 0);
+  Output out;
+  auto t = LocalTerminal::start(80, 24, [&](std::string_view s) { out.add(s); });
+  ASSERT_TRUE(t.ok()) << t.error();
+  ASSERT_TRUE(t.value()->write("echo W''D=$(pwd -P) P''WD=$PWD\n").ok());
+  char real[4096];
+  ASSERT_NE(::realpath(home, real), nullptr);
+  EXPECT_TRUE(out.waitFor(std::string("WD=") + real + " PWD=" + home + "\r\n")) << out.text();
+  t.value()->close();
+  ::rmdir(home);
+  ::rmdir(elsewhere);
+}
+
+TEST(LocalTerminal, StaysInTheProgramsFolderWhenHomeIsGone) {
+  EnvAndCwd restore("HOME");
+  char elsewhere[] = "/tmp/kelvor-cwd-XXXXXX";
+  ASSERT_NE(::mkdtemp(elsewhere), nullptr);
+  setenv("HOME", "/nonexistent/kelvor-home", 1);
+  setenv("SHELL", "/bin/sh", 1);
+  ASSERT_EQ(::chdir(elsewhere), 0);
+  Output out;
+  auto t = LocalTerminal::start(80, 24, [&](std::string_view s) { out.add(s); });
+  ASSERT_TRUE(t.ok()) << t.error();
+  ASSERT_TRUE(t.value()->write("echo W''D=$(pwd -P)\n").ok());
+  char real[4096];
+  ASSERT_NE(::realpath(elsewhere, real), nullptr);
+  EXPECT_TRUE(out.waitFor(std::string("WD=") + real + "\r\n")) << out.text();
+  t.value()->close();
+  ::rmdir(elsewhere);
 }
 
 TEST(LocalTerminal, ChunksAreAtMost4096Bytes) {
