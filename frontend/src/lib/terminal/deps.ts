@@ -28,5 +28,6 @@ export function pageSessionDeps(): SessionDeps {
     updateTab: tabStore.updateTab,
     hostName: (id) => hostStore.find(id)?.name,
     theme: settingsStore.appTheme,
+    fontSize: settingsStore.termFontSize,
   };
 }
