@@ -122,8 +122,13 @@ describe('TabBar scrolling without moving tabs under the pointer', () => {
   afterEach(() => {
     delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
   });
+  // The strip is measured with the next frame.
   const settle = async () => {
-    for (let i = 0; i < 4; i++) await tick();
+    for (let i = 0; i < 2; i++) {
+      await tick();
+      await new Promise<void>((r) => requestAnimationFrame(() => r()));
+      await tick();
+    }
   };
   /** The test DOM has no layout: the strip is given a content width and a visible width. */
   function geometry(scrollWidth: number, clientWidth: number) {
