@@ -92,42 +92,42 @@ class EnvAndCwd {
   std::string old_, cwd_;
 };
 
-TEST(LocalTerminal, StartsInTheHomeFolderNotTheProgramsOwn) {
+// Starts a shell with HOME set to home from the folder cwd; true when it
+// reports want as its working folder (physical, and $PWD when pwdToo).
+bool shellStartsIn(const char* home, const char* cwd, const std::string& want, const std::string& pwdToo) {
   EnvAndCwd restore("HOME");
+  setenv("HOME", home, 1);
+  setenv("SHELL", "/bin/sh", 1);
+  if (::chdir(cwd) != 0) return false;
+  Output out;
+  auto t = LocalTerminal::start(80, 24, [&](std::string_view s) { out.add(s); });
+  if (!t.ok() || !t.value()->write("echo W''D=$(pwd -P) P''WD=$PWD\n").ok()) return false;
+  std::string line = "WD=" + want + " PWD=" + pwdToo;
+  bool seen = out.waitFor(pwdToo.empty() ? "WD=" + want + " PWD=" : line + "\r\n");
+  if (!seen) ADD_FAILURE() << "looked for " << line << " in:\n" << out.text();
+  t.value()->close();
+  return seen;
+}
+
+std::string realPath(const char* path) {
+  char real[4096];
+  return ::realpath(path, real) ? real : path;
+}
+
+TEST(LocalTerminal, StartsInTheHomeFolderNotTheProgramsOwn) {
   char home[] = "/tmp/kelvor-home-XXXXXX";
   char elsewhere[] = "/tmp/kelvor-cwd-XXXXXX";
   ASSERT_NE(::mkdtemp(home), nullptr);
   ASSERT_NE(::mkdtemp(elsewhere), nullptr);
-  setenv("HOME", home, 1);
-  setenv("SHELL", "/bin/sh", 1);
-  ASSERT_EQ(::chdir(elsewhere), 0);
-  Output out;
-  auto t = LocalTerminal::start(80, 24, [&](std::string_view s) { out.add(s); });
-  ASSERT_TRUE(t.ok()) << t.error();
-  ASSERT_TRUE(t.value()->write("echo W''D=$(pwd -P) P''WD=$PWD\n").ok());
-  char real[4096];
-  ASSERT_NE(::realpath(home, real), nullptr);
-  EXPECT_TRUE(out.waitFor(std::string("WD=") + real + " PWD=" + home + "\r\n")) << out.text();
-  t.value()->close();
+  EXPECT_TRUE(shellStartsIn(home, elsewhere, realPath(home), home));
   ::rmdir(home);
   ::rmdir(elsewhere);
 }
 
 TEST(LocalTerminal, StaysInTheProgramsFolderWhenHomeIsGone) {
-  EnvAndCwd restore("HOME");
   char elsewhere[] = "/tmp/kelvor-cwd-XXXXXX";
   ASSERT_NE(::mkdtemp(elsewhere), nullptr);
-  setenv("HOME", "/nonexistent/kelvor-home", 1);
-  setenv("SHELL", "/bin/sh", 1);
-  ASSERT_EQ(::chdir(elsewhere), 0);
-  Output out;
-  auto t = LocalTerminal::start(80, 24, [&](std::string_view s) { out.add(s); });
-  ASSERT_TRUE(t.ok()) << t.error();
-  ASSERT_TRUE(t.value()->write("echo W''D=$(pwd -P)\n").ok());
-  char real[4096];
-  ASSERT_NE(::realpath(elsewhere, real), nullptr);
-  EXPECT_TRUE(out.waitFor(std::string("WD=") + real + "\r\n")) << out.text();
-  t.value()->close();
+  EXPECT_TRUE(shellStartsIn("/nonexistent/kelvor-home", elsewhere, realPath(elsewhere), ""));
   ::rmdir(elsewhere);
 }
 
