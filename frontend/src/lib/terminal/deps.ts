@@ -11,7 +11,10 @@ import { hostStore } from '../stores/hosts';
 import { settingsStore } from '../stores/settings';
 import { tabStore } from '../stores/tabs';
 import { terminalRegistry } from '../stores/terminals';
-import type { SessionDeps } from './session';
+import { get } from 'svelte/store';
+import { createLiveTerminals } from './liveTerminals';
+import { TerminalSession, type SessionDeps } from './session';
+import { loadTerminalFont, XtermWidget } from './xtermWidget';
 
 export function pageSessionDeps(): SessionDeps {
   return {
@@ -31,5 +34,18 @@ export function pageSessionDeps(): SessionDeps {
     theme: settingsStore.appTheme,
     connected: hostStore.connectedIds,
     reconnect: (hostId) => reconnectHost(hostId),
+    fontSize: settingsStore.termFontSize,
   };
 }
+
+/** The page's terminals, kept across re-created views. */
+export const liveTerminals = createLiveTerminals({
+  async makeWidget(holder) {
+    const fontSize = get(settingsStore.termFontSize);
+    await loadTerminalFont(fontSize);
+    return new XtermWidget(holder, fontSize, get(settingsStore.appTheme));
+  },
+  makeSession: (tab, widget, changed) => new TerminalSession(tab, widget, pageSessionDeps(), changed),
+  tabExists: (id) => tabStore.snapshot().tabs.some((t) => t.id === id),
+  watchTabs: (fn) => tabStore.tabs.subscribe(() => fn()),
+});
