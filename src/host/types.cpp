@@ -34,6 +34,7 @@ ojson toJson(const HostConfig& h) {
   j["locked"] = h.locked;
   j["tmux_auto_attach"] = h.tmuxAutoAttach;
   putIfSet(j, "tmux_session_name", h.tmuxSessionName);
+  j["auto_reconnect"] = h.autoReconnect;
   return j;
 }
 
@@ -80,6 +81,7 @@ Result<HostConfig> hostConfigFromJson(const nlohmann::json& j) {
   r.boolean("locked", h.locked);
   r.boolean("tmux_auto_attach", h.tmuxAutoAttach);
   r.text("tmux_session_name", h.tmuxSessionName);
+  r.boolean("auto_reconnect", h.autoReconnect);
   if (!r.error().empty()) return Error{r.error()};
   return h;
 }

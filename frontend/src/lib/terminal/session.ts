@@ -49,6 +49,8 @@ export interface SessionDeps {
   connected: Readable<Set<string>>;
   /** Connects the host again after its connection was lost. */
   reconnect(hostId: string): Promise<void>;
+  /** Per host, what automatic reconnecting is doing ('' or missing: nothing). */
+  reconnectNotes: Readable<Record<string, string>>;
 }
 
 /** The line a terminal shows when its host's connection has dropped. */
@@ -71,6 +73,7 @@ export class TerminalSession {
   // Why the host's connection dropped, while this terminal waits to come back.
   private lostReason: string | null = null;
   private reconnecting = false;
+  private lastNote = '';
   // The size the back end was last told.
   private sentSize = { cols: 0, rows: 0 };
 
@@ -94,6 +97,13 @@ export class TerminalSession {
     this.offs.push(
       deps.connected.subscribe((ids) => {
         if (this.lostReason !== null && ids.has(tab.hostId)) void this.rebind();
+      }),
+    );
+    this.offs.push(
+      deps.reconnectNotes.subscribe((notes) => {
+        const note = notes[tab.hostId] ?? '';
+        if (note && note !== this.lastNote && this.lostReason !== null) void widget.write(`${note}\r\n`);
+        this.lastNote = note;
       }),
     );
     widget.onInput((text) => {
