@@ -34,7 +34,9 @@ ojson toJson(const HostConfig& h) {
   j["locked"] = h.locked;
   j["tmux_auto_attach"] = h.tmuxAutoAttach;
   putIfSet(j, "tmux_session_name", h.tmuxSessionName);
-  j["auto_reconnect"] = h.autoReconnect;
+  // Beyond the record's original keys: written only when on, so a record
+  // without it reads exactly as before.
+  if (h.autoReconnect) j["auto_reconnect"] = true;
   return j;
 }
 
