@@ -7,6 +7,7 @@ import { listSnippets } from '../bridge/settings';
 import { closeTerminal, openTerminal, terminalInput, terminalResize } from '../bridge/terminals';
 import { tmuxAttachSession, tmuxGetActiveWindow } from '../bridge/tmux';
 import { reconnectHost } from '../hosts/connect';
+import { reconnectNotes } from '../hosts/connectionLoss';
 import { hostStore } from '../stores/hosts';
 import { settingsStore } from '../stores/settings';
 import { tabStore } from '../stores/tabs';
@@ -35,6 +36,7 @@ export function pageSessionDeps(): SessionDeps {
     connected: hostStore.connectedIds,
     reconnect: (hostId) => reconnectHost(hostId),
     fontSize: settingsStore.termFontSize,
+    reconnectNotes,
   };
 }
 

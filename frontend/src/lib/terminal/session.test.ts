@@ -59,6 +59,7 @@ function setup(
   const theme = writable('dark');
   const connected = writable(new Set<string>(['h1']));
   const fontSize = writable(13);
+  const notes = writable<Record<string, string>>({});
   const calls: [string, ...unknown[]][] = [];
   const rec =
     <T>(name: string, answer: (...a: any[]) => Promise<T>) =>
@@ -84,13 +85,14 @@ function setup(
     connected,
     reconnect: rec('Reconnect', opts.reconnect ?? (async () => {})),
     fontSize,
+    reconnectNotes: notes,
   };
   const make = () => {
     const widget = new FakeWidget();
     return { widget, session: new TerminalSession(tab, widget, deps) };
   };
   const named = (n: string) => calls.filter((c) => c[0] === n).map((c) => c.slice(1));
-  return { hub, tabs, tabId: id, registry, theme, connected, fontSize, calls, named, make };
+  return { hub, tabs, tabId: id, registry, theme, connected, fontSize, notes, calls, named, make };
 }
 
 afterEach(() => vi.useRealTimers());
@@ -450,6 +452,20 @@ describe('connection loss', () => {
     widget.hook(key('Enter'));
     await settle();
     expect(reconnect).toHaveBeenCalledTimes(2);
+  });
+
+  it('shows each automatic attempt while lost, and nothing once back', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    t.notes.set({ h1: 'not while connected' });
+    t.hub.emit('host:disconnected:h1', ['gone']);
+    t.notes.set({ h1: 'Reconnecting automatically in 1 s (attempt 1)…' });
+    t.notes.set({ h1: 'Reconnecting automatically in 1 s (attempt 1)…', h2: 'other host' });
+    t.notes.set({ h1: 'Reconnecting automatically in 2 s (attempt 2)…' });
+    const lines = widget.written.filter((w) => typeof w === 'string' && w.startsWith('Reconnecting'));
+    expect(lines).toEqual(['Reconnecting automatically in 1 s (attempt 1)…\r\n', 'Reconnecting automatically in 2 s (attempt 2)…\r\n']);
+    expect(widget.written.some((w) => typeof w === 'string' && w.includes('not while connected'))).toBe(false);
   });
 
   it('a tmux tab attaches to its session again', async () => {

@@ -55,6 +55,8 @@ export interface SessionDeps {
   reconnect(hostId: string): Promise<void>;
   /** The terminal font size in px; a change applies to the open widget at once. */
   fontSize: Readable<number>;
+  /** Per host, what automatic reconnecting is doing ('' or missing: nothing). */
+  reconnectNotes: Readable<Record<string, string>>;
 }
 
 /** The line a terminal shows when its host's connection has dropped. */
@@ -88,6 +90,7 @@ export class TerminalSession {
   // Why the host's connection dropped, while this terminal waits to come back.
   private lostReason: string | null = null;
   private reconnecting = false;
+  private lastNote = '';
   // The size the back end was last told.
   private sentSize = { cols: 0, rows: 0 };
 
@@ -123,6 +126,13 @@ export class TerminalSession {
     this.offs.push(
       deps.connected.subscribe((ids) => {
         if (this.lostReason !== null && ids.has(tab.hostId)) void this.rebind();
+      }),
+    );
+    this.offs.push(
+      deps.reconnectNotes.subscribe((notes) => {
+        const note = notes[tab.hostId] ?? '';
+        if (note && note !== this.lastNote && this.lostReason !== null) void widget.write(`${note}\r\n`);
+        this.lastNote = note;
       }),
     );
     widget.onInput((text) => {
