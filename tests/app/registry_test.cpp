@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/fake_dialogs.h"
 #include "app/test_config.h"
+#include "common/base64.h"
 #include "fixture/sshd_fixture.h"
 #include "ssh/known_hosts.h"
 #include "ssh/shell_quote.h"
@@ -132,15 +133,127 @@ TEST_F(RegistryTest, TestConnectionDoesNotTouchPendingKeys) {
   EXPECT_FALSE(app->hostFingerprint(sshd->host(), sshd->port()).ok());
 }
 
-TEST_F(RegistryTest, MalformedKnownHostsReadsAsUnknown) {
+// An unreadable line stops the hosts it may concern with its own error, and
+// is skipped for the others.
+TEST_F(RegistryTest, MalformedKnownHostsLineIsTheConnectErrorOfItsHostOnly) {
   auto path = ssh::knownHostsPath();
   ASSERT_TRUE(path.ok());
-  { std::ofstream(path.value()) << "this is not a known hosts line\n"; }
+  const std::string pattern = ssh::knownHostsPattern(sshd->host(), sshd->port());
+  struct Case {
+    std::string content;
+    std::string error;  // empty: the line is skipped and the key reads as unknown
+  };
+  const std::vector<Case> cases = {
+      {"# fine\n" + pattern + " ssh-ed25519 not-base64\n",
+       "knownhosts: " + path.value() + ":2: invalid base64 key data"},
+      {"@revoked * ssh-ed25519\n", "knownhosts: " + path.value() + ":1: missing key data"},
+      {"[" + sshd->host() + "]:abc ssh-ed25519 AAAA\n",
+       "knownhosts: " + path.value() + ":1: invalid port in host pattern \"[" + sshd->host() + "]:abc\""},
+      {"this is not a known hosts line\nother.example ssh-ed25519\n", ""},
+  };
   std::string id = saveHost();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    { std::ofstream(path.value(), std::ios::trunc) << c.content; }
+    auto r = app->connect(id);
+    ASSERT_FALSE(r.ok());
+    if (!c.error.empty()) {
+      EXPECT_EQ(r.error(), c.error);
+      EXPECT_FALSE(app->hostFingerprint(sshd->host(), sshd->port()).ok());
+      continue;
+    }
+    EXPECT_EQ(r.error().rfind("UNKNOWN_HOST:SHA256:", 0), 0u) << r.error();
+    ASSERT_TRUE(app->trustHost(sshd->host(), sshd->port()).ok());
+    auto again = app->connect(id);
+    EXPECT_TRUE(again.ok()) << again.error();
+    app->disconnect(id);
+  }
+}
+
+// Reads the known_hosts file whole.
+std::string knownHostsText() {
+  std::ifstream in(ssh::knownHostsPath().value(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeKnownHosts(const std::string& text) { std::ofstream(ssh::knownHostsPath().value(), std::ios::trunc) << text; }
+
+// Another valid key of the type the server presents, as if the server had been reinstalled.
+ssh::HostKey otherKeyLike(const ssh::HostKey& key, const std::string& dir) {
+  std::string path = dir + "/other";
+  std::string type = key.type == "ssh-ed25519" ? "ed25519" : key.type == "ssh-rsa" ? "rsa" : "ecdsa";
+  auto gen = kelvor::testing::runProgram({"/usr/bin/ssh-keygen", "-q", "-N", "", "-t", type, "-f", path});
+  EXPECT_TRUE(gen.ok()) << gen.error();
+  std::ifstream in(path + ".pub");
+  std::string t, b64;
+  in >> t >> b64;
+  return ssh::HostKey{t, base64Decode(b64).value_or("")};
+}
+
+// The key a trusted connect recorded for the fixture, read back from the file.
+ssh::HostKey recordedKey() {
+  auto checker = ssh::KnownHostsChecker::load(ssh::knownHostsPath().value());
+  EXPECT_TRUE(checker.ok());
+  EXPECT_FALSE(checker.value().entries().empty());
+  return checker.value().entries().empty() ? ssh::HostKey{} : checker.value().entries().back().key;
+}
+
+TEST_F(RegistryTest, ChangedHostKeyIsNotAnUnknownHost) {
+  std::string id = connectTrusted();
+  app->disconnect(id);
+  const ssh::HostKey real = recordedKey();
+  kelvor::testing::TempDir tmp;
+  const ssh::HostKey old = otherKeyLike(real, tmp.path());
+  const std::string others = "other.example " + old.type + " " + base64Encode(old.blob) + "\n";
+  // The server's key on record is now another one: to the program, the server changed its key.
+  const std::string before = "# kept\n" + others + ssh::knownHostsLine(sshd->host(), sshd->port(), old);
+  writeKnownHosts(before);
+
   auto r = app->connect(id);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "UNKNOWN_HOST:unknown");
+  EXPECT_EQ(r.error(), "HOST_KEY_CHANGED:" + ssh::fingerprintSHA256(real) + " " + real.type + " " +
+                           ssh::fingerprintSHA256(old));
+  EXPECT_FALSE(app->isConnected(id));
+  auto fp = app->hostFingerprint(sshd->host(), sshd->port());
+  ASSERT_TRUE(fp.ok());
+  EXPECT_EQ(fp.value(), ssh::fingerprintSHA256(real));
+
+  // Trusting cannot add the new key beside the old one.
+  auto trust = app->trustHost(sshd->host(), sshd->port());
+  ASSERT_FALSE(trust.ok());
+  EXPECT_EQ(trust.error(), "the host key of " + sshd->host() + ":" + std::to_string(sshd->port()) +
+                               " has changed; it can only replace the recorded key");
+  EXPECT_EQ(knownHostsText(), before);
+  EXPECT_FALSE(app->connect(id).ok());
+
+  // Replacing takes the old line out and leaves every other line as it was.
+  auto replaced = app->replaceHostKey(sshd->host(), sshd->port());
+  ASSERT_TRUE(replaced.ok()) << replaced.error();
+  EXPECT_EQ(knownHostsText(), "# kept\n" + others + ssh::knownHostsLine(sshd->host(), sshd->port(), real));
+  auto again = app->replaceHostKey(sshd->host(), sshd->port());
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "no pending host key for " + sshd->host() + ":" + std::to_string(sshd->port()) +
+                               " — connect first");
+  auto connected = app->connect(id);
+  EXPECT_TRUE(connected.ok()) << connected.error();
+}
+
+TEST_F(RegistryTest, RevokedHostKeyIsRefusedWithNoWayPast) {
+  std::string id = connectTrusted();
+  app->disconnect(id);
+  const ssh::HostKey real = recordedKey();
+  writeKnownHosts(knownHostsText() + "@revoked * " + real.type + " " + base64Encode(real.blob) + "\n");
+  const std::string before = knownHostsText();
+  auto r = app->connect(id);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "the host key of " + sshd->host() + ":" + std::to_string(sshd->port()) + " (" + real.type +
+                           " " + ssh::fingerprintSHA256(real) +
+                           ") is revoked in known_hosts; the connection was refused");
+  EXPECT_FALSE(app->hostFingerprint(sshd->host(), sshd->port()).ok());
   EXPECT_FALSE(app->trustHost(sshd->host(), sshd->port()).ok());
+  EXPECT_FALSE(app->replaceHostKey(sshd->host(), sshd->port()).ok());
+  EXPECT_EQ(knownHostsText(), before);
+  EXPECT_FALSE(app->isConnected(id));
 }
 
 TEST_F(RegistryTest, WrongPasswordIsDialError) {
