@@ -18,6 +18,7 @@ Result<std::string> App::openTerminal(const std::string& hostId, int cols, int r
   std::string command;
   if (rec.value().tmuxAutoAttach) {
     const std::string& name = rec.value().tmuxSessionName;
+    if (Status ok = tmux::checkSessionName(name); !ok) return std::move(ok).takeError();
     command = tmux::attachCommand(name.empty() ? "main" : name);
   }
   return openRemoteTerminal(*s, hostId, cols, rows, command);

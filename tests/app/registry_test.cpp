@@ -439,6 +439,64 @@ TEST_F(RemoteCommandsTest, TmuxSessionsWithAwkwardNames) {
   (void)call("TmuxKillSession", {hostId, "main"});
 }
 
+// Names tmux would read as formats or targets are refused before anything runs,
+// and sessions are targeted exactly.
+TEST_F(RemoteCommandsTest, TmuxNamesThatTmuxWouldInterpretAreRefused) {
+  const std::string marker = "/tmp/kelvor-tmux-marker-" + std::to_string(::getpid());
+  (void)app->sftpRunCmd(hostId, "rm -f " + ssh::shellQuote(marker));
+  const std::vector<std::string> names = {"x#(touch " + marker + ")", "#{session_name}", "a:b", "a.b", "$x",
+                                          "a b;$c", "back\\slash", "@1", "bell\a", "line\nfeed"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    for (const char* method : {"TmuxNewSession", "TmuxKillSession", "TmuxGetActiveWindow", "TmuxSplitWindow"}) {
+      SCOPED_TRACE(method);
+      auto r = call(method, {hostId, name});
+      bool existingOnly = std::string(method) != "TmuxNewSession";
+      if (existingOnly && (name == "$x" || name == "a b;$c" || name == "back\\slash")) continue;
+      // A split target may name a window or pane: "a:b" is session "a", window "b".
+      if (std::string(method) == "TmuxSplitWindow" && (name == "a:b" || name == "a.b")) continue;
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().rfind("tmux session name \"", 0), 0u) << r.error();
+    }
+    auto rename = call("TmuxRenameSession", {hostId, "any", name});
+    ASSERT_FALSE(rename.ok());
+    EXPECT_EQ(rename.error().rfind("tmux session name \"", 0), 0u) << rename.error();
+    auto attach = call("TmuxAttachSession", {hostId, name, 80, 24});
+    ASSERT_FALSE(attach.ok());
+    EXPECT_EQ(attach.error().rfind("tmux session name \"", 0), 0u) << attach.error();
+  }
+  auto list = call("TmuxListSessions", {hostId});
+  ASSERT_TRUE(list.ok());
+  for (auto& s : list.value().is_array() ? list.value() : bridge::json::array()) {
+    EXPECT_EQ(s["name"].get<std::string>().find_first_of("#:.$@\\"), std::string::npos) << s.dump();
+  }
+  auto markerFound = app->sftpRunCmd(hostId, "test -e " + ssh::shellQuote(marker));
+  EXPECT_FALSE(markerFound.ok()) << "a session name ran a command";
+
+  // "ab" is not reached through "a", and "ab" does not reach "abc".
+  for (const char* n : {"ab", "abc"}) {
+    (void)call("TmuxKillSession", {hostId, n});
+    ASSERT_TRUE(call("TmuxNewSession", {hostId, n}).ok());
+  }
+  auto partial = call("TmuxKillSession", {hostId, "a"});
+  ASSERT_FALSE(partial.ok());
+  EXPECT_NE(partial.error().find("can't find session"), std::string::npos) << partial.error();
+  auto win = call("TmuxGetActiveWindow", {hostId, "ab"});
+  ASSERT_TRUE(win.ok()) << win.error();
+  EXPECT_EQ(win.value()["session"], "ab");
+  EXPECT_EQ(call("TmuxGetActiveWindow", {hostId, "a"}).value()["session"], "");
+  ASSERT_TRUE(call("TmuxKillSession", {hostId, "ab"}).ok());
+  auto rest = call("TmuxListSessions", {hostId});
+  bool abc = false, ab = false;
+  for (auto& s : rest.value().is_array() ? rest.value() : bridge::json::array()) {
+    abc |= s["name"] == "abc";
+    ab |= s["name"] == "ab";
+  }
+  EXPECT_TRUE(abc);
+  EXPECT_FALSE(ab);
+  ASSERT_TRUE(call("TmuxKillSession", {hostId, "abc"}).ok());
+}
+
 TEST_F(RemoteCommandsTest, TmuxAttachOpensTerminal) {
   EventLog log(events);
   auto id = call("TmuxAttachSession", {hostId, "attach-test", 80, 24});
@@ -591,6 +649,19 @@ TEST_F(RemoteCommandsTest, CommandsEndedBySignalOrLostConnectionSaySo) {
   ASSERT_FALSE(lost.ok());
   EXPECT_EQ(lost.error(), "command failed: ssh connection lost — ");
   ::unlink(marker.c_str());
+}
+
+// A channel that cannot be opened says so once, for tmux and archive commands alike.
+TEST_F(RemoteCommandsTest, AChannelThatCannotOpenSaysTheContextOnce) {
+  // The shell's parent is the server process of this connection: the connection dies with it.
+  (void)app->sftpRunCmd(hostId, "kill -9 $PPID");
+  for (const char* method : {"TmuxNewSession", "SFTPGzip"}) {
+    SCOPED_TRACE(method);
+    auto r = call(method, {hostId, "x"});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("could not open SSH session: ", 0), 0u) << r.error();
+    EXPECT_EQ(r.error().find("SSH session", 20), std::string::npos) << r.error();
+  }
 }
 
 // An archive path typed as "-T" is a file name, not an option of the tool.
