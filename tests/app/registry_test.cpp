@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <condition_variable>
 #include <fstream>
 #include <future>
@@ -377,6 +379,63 @@ TEST_F(RegistryTest, ClosingAllTerminalsKeepsTheConnections) {
   EXPECT_TRUE(app->isConnected(id));
   auto again = app->openTerminal(id, 80, 24);
   EXPECT_TRUE(again.ok()) << again.error();
+}
+
+// The processes this test process has started, from every thread's list.
+std::set<int> childProcesses() {
+  std::set<int> out;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "children");
+    for (int pid; in >> pid;) out.insert(pid);
+  }
+  return out;
+}
+
+// True once pid has ended (gone, or a zombie not yet reaped).
+bool ended(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return true;
+  auto close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+// Closing a local terminal whose reader waits on a slow page keeps no lock that
+// other calls need while it waits.
+TEST_F(RegistryTest, ClosingALocalTerminalStuckOnASlowPageBlocksNoOtherCall) {
+  std::string local = app->hosts().list().value()[0].id;
+  ASSERT_TRUE(app->connect(local).ok());
+  EventLog log(events);
+  auto other = app->openTerminal(local, 80, 24);
+  ASSERT_TRUE(other.ok()) << other.error();
+  ASSERT_TRUE(app->terminalInput(other.value(), "echo RE''ADY\n").ok());
+  ASSERT_TRUE(log.waitFor("terminal:data:" + other.value(), "READY"));
+
+  StalledPage page(events);
+  std::set<int> before = childProcesses();
+  auto stuck = app->openTerminal(local, 80, 24);
+  ASSERT_TRUE(stuck.ok()) << stuck.error();
+  std::set<int> after = childProcesses();
+  std::vector<int> started;
+  for (int pid : after) {
+    if (!before.count(pid)) started.push_back(pid);
+  }
+  ASSERT_EQ(started.size(), 1u);
+  ASSERT_TRUE(app->terminalInput(stuck.value(), "echo stuck\n").ok());
+  ASSERT_TRUE(page.waitStalled());
+
+  auto closing = std::async(std::launch::async, [&] { app->closeTerminal(stuck.value()); });
+  // The close kills the shell before it waits for the reader.
+  for (int i = 0; i < 2000 && !ended(started[0]); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(ended(started[0]));
+  auto probe = std::async(std::launch::async, [&] { return app->terminalResize(other.value(), 100, 30); });
+  bool answered = probe.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  page.open();
+  closing.get();
+  ASSERT_TRUE(answered) << "a call on another terminal waited for the close";
+  EXPECT_TRUE(probe.get().ok());
+  EXPECT_EQ(app->terminalInput(stuck.value(), "x").error(), "terminal " + stuck.value() + " not found");
+  app->closeTerminal(other.value());
 }
 
 TEST_F(RegistryTest, LocalHostConnectsWithoutNetworkAndOpensLocalShell) {
