@@ -236,8 +236,14 @@ TEST_F(TmuxServer, SplitWindow) {
 
 // Targets name one session exactly: never another whose name starts the same way.
 TEST_F(TmuxServer, TargetsAreExact) {
-  run(newSessionCommand("ab"));
+  // tmux reads a bare target that names no session as the start of one that exists.
   run(newSessionCommand("abc"));
+  EXPECT_NE(runShell(killCommand("ab")).status, 0);
+  EXPECT_EQ(parseActiveWindow(run(activeWindowCommand("ab"))).session, "");
+  EXPECT_NE(runShell(splitWindowCommand("ab")).status, 0);
+  EXPECT_NE(runShell(renameCommand("ab", "x")).status, 0);
+  EXPECT_TRUE(session("abc").has_value());
+  run(newSessionCommand("ab"));
   ShellResult prefix = runShell(killCommand("a"));
   EXPECT_NE(prefix.status, 0);
   EXPECT_EQ(sessions().size(), 2u);
