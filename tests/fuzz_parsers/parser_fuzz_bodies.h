@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -128,7 +130,15 @@ inline bool endpointRequest(std::string_view input) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(e.port());
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  // Closed with a reset: a quarter of a million connections a few minutes leave no
+  // waiting sockets behind to use up the loopback's port range.
+  linger hard{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return errno != ECONNREFUSED;  // refused: the endpoint is gone
+  }
+  bool ok = true;
   for (std::size_t off = 0; ok && off < input.size();) {
     ssize_t n = ::send(fd, input.data() + off, input.size() - off, MSG_NOSIGNAL);
     if (n <= 0) break;  // the endpoint may close on a bad request before reading it all
