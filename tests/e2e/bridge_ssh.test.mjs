@@ -431,7 +431,10 @@ describe('SSH through the bridge', { timeout: 180_000 }, () => {
       assert.equal(sessions[0].attached, false);
       assert.ok(Math.abs(sessions[0].created - Date.now() / 1000) < 120, `created ${sessions[0].created}`);
       assert.match(await bridge.callError('TmuxNewSession', host, name), /^command failed: Process exited with status 1 — duplicate session/);
-      assert.equal(await bridge.call('TmuxNewSession', host, dollar), null);
+      // Such a name could not be found again by what was typed: it is refused.
+      assert.match(await bridge.callError('TmuxNewSession', host, dollar), /^tmux session name "e2e \$HOME \w+" cannot be used: /);
+      // A session made outside the program is named as tmux lists it, and that name reaches it.
+      await userTmux(sshd.user, 'new-session', '-d', '-s', dollar);
       assert.deepEqual((await mine()).map((s) => s.name).sort(), [dollarListed, name].sort());
       assert.equal(await bridge.call('TmuxKillSession', host, dollarListed), null);
 
