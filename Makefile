@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 PORT ?= 0
 
-.PHONY: setup frontend build run test test-cpp test-frontend test-e2e test-sanitize bench clean
+.PHONY: setup frontend build run test test-cpp test-frontend test-e2e test-sanitize bench package clean
 
 setup:
 	scripts/setup.sh
@@ -45,6 +45,11 @@ test-e2e:
 
 bench: build
 	scripts/bench.sh
+
+# The Debian package of what is built in $(BUILD): $(BUILD)/kelvorssh_*.deb.
+package: build
+	rm -f $(BUILD)/kelvorssh_*.deb
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) frontend/dist

@@ -4,6 +4,10 @@ import { svelteTesting } from '@testing-library/svelte/vite';
 
 export default defineConfig({
   plugins: [svelte(), svelteTesting()],
+  // node_modules may be a link to a folder outside this one (a shared install),
+  // and the set-up files the testing plugin adds are served from there. This
+  // server only ever serves the test runner.
+  server: { fs: { strict: false } },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],

@@ -12,6 +12,10 @@ packages=(
   openssh-server openssh-client tmux zip unzip tar gzip sudo
   chromium xvfb xauth
   sshpass
+  lintian appstream desktop-file-utils
+  # The page's languages and the flags of its language list: CJK, then Thai,
+  # Lao, Khmer and Devanagari, then colour emoji (the package depends on them too).
+  fonts-noto-cjk fonts-noto-core fonts-noto-color-emoji
 )
 missing=()
 for p in "${packages[@]}"; do

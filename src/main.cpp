@@ -14,12 +14,20 @@
 #include "common/log.h"
 #include "shell/desktop.h"
 #include "shell/link_socket.h"
+#include "version_help.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: kelvorssh [--serve [--port N]] [kelvor-ssh://import?...]\n";
+  std::cerr << kelvor::cli::kUsage << "Run \"kelvorssh --help\" for more.\n";
   return 2;
+}
+
+bool knownOption(const std::string& a) { return a == "--serve" || a == "--port" || a.rfind("--port=", 0) == 0; }
+
+int unknownOption(const std::string& option) {
+  std::cerr << "kelvorssh: unknown option \"" << option << "\"\n";
+  return usage();
 }
 
 bool parsePort(const char* text, long& port) {
@@ -67,7 +75,15 @@ int main(int argc, char** argv) {
   std::string link;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if (a == "--serve") {
+    if (a == "--version") {
+      kelvor::cli::printVersion(std::cout);
+      return 0;
+    } else if (a == "--help" || a == "-h") {
+      kelvor::cli::printHelp(std::cout);
+      return 0;
+    } else if (a.size() > 1 && a[0] == '-' && !knownOption(a)) {
+      return unknownOption(a);
+    } else if (a == "--serve") {
       serve = true;
     } else if (a == "--port" && i + 1 < argc) {
       if (!parsePort(argv[++i], port)) return usage();

@@ -5,7 +5,8 @@ import './app.css';
 import { mount } from 'svelte';
 import UiRoot from './UiRoot.svelte';
 import { createBridge, type Bridge } from './lib/bridge';
-import { useBridge } from './lib/bridge/api';
+import { useBridge } from './lib/bridge/core';
+import { pageHandle } from './lib/bridge/handle';
 import { errorMessage } from './lib/bridge/frames';
 import { setupI18n } from './lib/i18n';
 import { startLoading } from './lib/stores/startup';
@@ -29,5 +30,5 @@ const preload = bridge ? startLoading() : undefined;
 void languageReady.then(() => {
   const app = mount(UiRoot, { target: document.getElementById('app')!, props: { bridge, startupError, preload } });
   // The bridge and a reload, for end-to-end tests and the desktop host's own scripts.
-  window.__kelvor = bridge ? Object.assign(bridge, { reload: () => app.reload() }) : undefined;
+  window.__kelvor = bridge ? pageHandle(bridge, () => app.reload()) : undefined;
 });

@@ -143,6 +143,7 @@ void App::bindMethods(bridge::Bridge& b) {
   bindLocalFiles(b);
   bindFiles(b);
   bindForwards(b);
+  bindSSHConfig(b);
 }
 
 }  // namespace kelvor::app

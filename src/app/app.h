@@ -19,6 +19,7 @@
 #include "crypto/encrypter.h"
 #include "host/manager.h"
 #include "settings/service.h"
+#include "sftp/cancel.h"
 #include "sftp/file_entry.h"
 #include "snippets/manager.h"
 #include "ssh/host_key.h"
@@ -101,6 +102,8 @@ class App {
   Result<std::string> tmuxAttach(const std::string& hostId, const std::string& name, int cols, int rows);
   Status deleteHost(const std::string& id);
   Result<int64_t> importHosts();
+  // Adds the hosts of ~/.ssh/config: {"imported": n, "skipped": ["why", …]}.
+  Result<bridge::json> importSSHConfig();
   Status exportHosts(const std::vector<std::string>& ids, bool includeSecrets);
   Status setKelvorDBIntegration(bool enabled);
   bool integrationRunning();
@@ -126,6 +129,7 @@ class App {
   void bindLocalFiles(bridge::Bridge& b);
   void bindFiles(bridge::Bridge& b);
   void bindForwards(bridge::Bridge& b);
+  void bindSSHConfig(bridge::Bridge& b);
   // Starts every stored forward of the host flagged auto_start; failures are logged.
   void autoStartForwards(const std::string& hostId);
   // The host's one SFTP session, opened on first use. "not connected to host <id>"
@@ -169,6 +173,9 @@ class App {
   std::mutex pendingURLMu_;  // guards pendingURL_ and started_
   std::string pendingURL_;
   bool started_ = false;
+
+  // Uploads and downloads running, by the transfer id the page gave them.
+  sftp::TransferRegistry transfers_;
 
   std::mutex tasksMu_;  // guards tasksRunning_
   std::condition_variable tasksCv_;

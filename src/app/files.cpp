@@ -1,27 +1,12 @@
 // Remote file methods over the host's one SFTP session.
 #include "app/app.h"
 #include "app/bind_util.h"
+#include "sftp/ssh_transport.h"
 
 namespace kelvor::app {
 
 using bridge::Args;
 using bridge::json;
-
-namespace {
-
-// The SFTP client's transport: the connection's "sftp" subsystem channel.
-class SubsystemChannel : public sftp::ByteChannel {
- public:
-  explicit SubsystemChannel(std::shared_ptr<ssh::Channel> ch) : ch_(std::move(ch)) {}
-  Status write(std::string bytes) override { return ch_->write(std::move(bytes)); }
-  void close() override { ch_->close(); }
-
- private:
-  std::shared_ptr<ssh::Channel> ch_;
-};
-
-
-}  // namespace
 
 Result<std::shared_ptr<sftp::SFTPSession>> App::ensureSFTP(const std::string& hostId) {
   auto s = findSession(hostId);
@@ -38,21 +23,7 @@ Result<std::shared_ptr<sftp::SFTPSession>> App::ensureSFTP(const std::string& ho
     s->sftp->Close();
     s->sftp.reset();
   }
-  std::shared_ptr<ssh::Connection> client = s->client;
-  auto opened = sftp::NewSFTPSession([client](std::shared_ptr<sftp::Client> c) -> Result<std::shared_ptr<sftp::ByteChannel>> {
-    std::weak_ptr<sftp::Client> weak = c;
-    ssh::ChannelCallbacks cb;
-    cb.onData = [weak](std::string_view bytes, bool isStderr) {
-      if (isStderr) return;
-      if (auto cl = weak.lock()) cl->onData(bytes);
-    };
-    cb.onClose = [weak](int) {
-      if (auto cl = weak.lock()) cl->onClosed("the SFTP channel was closed");
-    };
-    auto ch = client->openSubsystem("sftp", std::move(cb));
-    if (!ch) return std::move(ch).takeError();
-    return std::shared_ptr<sftp::ByteChannel>(std::make_shared<SubsystemChannel>(std::move(ch).value()));
-  });
+  auto opened = sftp::NewSFTPSession(sftp::subsystemOpener(s->client));
   if (!opened) return std::move(opened).takeError();
   s->sftp = std::shared_ptr<sftp::SFTPSession>(std::move(opened).value());
   return s->sftp;
@@ -117,24 +88,45 @@ void App::bindFiles(bridge::Bridge& b) {
            if (!to) return std::move(to).takeError();
            return noResult(s.Rename(from.value(), to.value()));
          }));
-  b.bind("SFTPUpload", remote([progress](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto local = a.path(1);
-           if (!local) return std::move(local).takeError();
-           auto remotePath = a.path(2);
-           if (!remotePath) return std::move(remotePath).takeError();
-           auto id = a.string(3);
-           if (!id) return std::move(id).takeError();
-           return noResult(s.Upload(local.value(), remotePath.value(), progress(id.value())));
-         }));
-  b.bind("SFTPDownload", remote([progress](sftp::SFTPSession& s, const Args& a) -> Result<json> {
-           auto remotePath = a.path(1);
-           if (!remotePath) return std::move(remotePath).takeError();
-           auto local = a.path(2);
-           if (!local) return std::move(local).takeError();
-           auto id = a.string(3);
-           if (!id) return std::move(id).takeError();
-           return noResult(s.Download(remotePath.value(), local.value(), progress(id.value())));
-         }));
+  // A transfer is registered under its id before the session is opened, so
+  // that a cancel arriving meanwhile still stops it.
+  b.bind("SFTPUpload", [this, progress](const Args& a) -> Result<json> {
+    auto host = a.string(0);
+    if (!host) return std::move(host).takeError();
+    auto local = a.path(1);
+    if (!local) return std::move(local).takeError();
+    auto remotePath = a.path(2);
+    if (!remotePath) return std::move(remotePath).takeError();
+    auto id = a.string(3);
+    if (!id) return std::move(id).takeError();
+    sftp::TransferRegistry::Entry running(transfers_, id.value());
+    auto s = ensureSFTP(host.value());
+    if (!s) return std::move(s).takeError();
+    if (running.token().cancelled()) return Error{sftp::kCancelledText};
+    return noResult(s.value()->Upload(local.value(), remotePath.value(), progress(id.value()), &running.token()));
+  });
+  b.bind("SFTPDownload", [this, progress](const Args& a) -> Result<json> {
+    auto host = a.string(0);
+    if (!host) return std::move(host).takeError();
+    auto remotePath = a.path(1);
+    if (!remotePath) return std::move(remotePath).takeError();
+    auto local = a.path(2);
+    if (!local) return std::move(local).takeError();
+    auto id = a.string(3);
+    if (!id) return std::move(id).takeError();
+    sftp::TransferRegistry::Entry running(transfers_, id.value());
+    auto s = ensureSFTP(host.value());
+    if (!s) return std::move(s).takeError();
+    if (running.token().cancelled()) return Error{sftp::kCancelledText};
+    return noResult(s.value()->Download(remotePath.value(), local.value(), progress(id.value()), &running.token()));
+  });
+  // Stops a running upload or download; an unknown or finished id is no error.
+  b.bind("SFTPCancelTransfer", [this](const Args& a) -> Result<json> {
+    auto id = a.string(0);
+    if (!id) return std::move(id).takeError();
+    transfers_.cancel(id.value());
+    return json(nullptr);
+  });
   b.bind("SFTPChmod", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {
            auto path = a.path(1);
            if (!path) return std::move(path).takeError();

@@ -220,6 +220,10 @@ std::string encodeExtended(uint32_t id, std::string_view name, std::string_view 
   return PacketWriter(PacketType::Extended).u32(id).str(name).raw(payload).finish();
 }
 
+std::string encodePosixRename(uint32_t id, std::string_view from, std::string_view to) {
+  return PacketWriter(PacketType::Extended).u32(id).str(kPosixRenameExtension).str(from).str(to).finish();
+}
+
 std::size_t writeHeaderSize(std::string_view handle) { return 4 + 1 + 4 + 4 + handle.size() + 8 + 4; }
 
 void putWriteHeader(char* out, uint32_t id, std::string_view handle, uint64_t offset, uint32_t dataLength) {

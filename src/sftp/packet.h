@@ -209,6 +209,11 @@ inline constexpr const char* kLimitsExtension = "limits@openssh.com";
 Result<ServerLimits> decodeLimits(std::string_view extendedData);
 std::string encodeLimitsReply(uint32_t id, const ServerLimits& limits);
 
+// Rename that replaces an existing target in one step (rename(2) on the
+// server), where plain RENAME refuses to.
+inline constexpr const char* kPosixRenameExtension = "posix-rename@openssh.com";
+std::string encodePosixRename(uint32_t id, std::string_view from, std::string_view to);
+
 // Replies, as a server writes them (used by tests and the fuzz corpus).
 std::string encodeVersion(uint32_t version, const std::vector<ExtensionPair>& extensions);
 std::string encodeStatus(uint32_t id, StatusCode code, std::string_view message, std::string_view language = "");

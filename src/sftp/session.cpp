@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <mutex>
+#include <random>
 #include <utility>
 
 #include "common/paths.h"
@@ -119,6 +123,90 @@ Result<std::size_t> readFull(int fd, char* dst, std::size_t max, const std::stri
   return got;
 }
 
+// A name beside `path` for its content while it is being written:
+// ".NAME.kelvorssh-XXXXXXXX.part", NAME cut to keep within a file name's limit.
+std::string partialNameBeside(const std::string& path) {
+  static std::mutex mu;
+  static std::mt19937_64 rng{std::random_device{}()};
+  uint64_t r = 0;
+  {
+    std::lock_guard<std::mutex> lk(mu);
+    r = rng();
+  }
+  const auto slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.size() > 200) {
+    base.resize(200);
+    // Not in the middle of a UTF-8 sequence.
+    while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80) base.pop_back();
+    if (!base.empty() && static_cast<unsigned char>(base.back()) >= 0xC0) base.pop_back();
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(r));
+  return dir + "." + base + ".kelvorssh-" + std::string(hex, 8) + ".part";
+}
+
+// A local file written under a name of its own beside its target, which it
+// replaces only once complete; removed unless committed.
+class PartialFile {
+ public:
+  explicit PartialFile(std::string target) : target_(std::move(target)) {}
+  ~PartialFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!partial_.empty()) ::unlink(partial_.c_str());
+  }
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  // Creates the file; it gets the target's permissions when the target exists.
+  // Error: "create local file: open TARGET: REASON".
+  Status create() {
+    struct stat lst {};
+    if (::lstat(target_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+      // A link stays a link: what it points to is what gets replaced.
+      if (char* real = ::realpath(target_.c_str(), nullptr)) {
+        final_ = real;
+        std::free(real);
+      }
+    }
+    if (final_.empty()) final_ = target_;
+    struct stat st {};
+    mode_t mode = 0666;
+    if (::stat(final_.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return wrapError("create local file", systemError("open", target_, EISDIR).text);
+      mode = st.st_mode & 07777;
+    }
+    for (int attempt = 0; attempt < 4 && fd_ < 0; attempt++) {
+      partial_ = partialNameBeside(final_);
+      fd_ = ::open(partial_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      const int err = errno;
+      partial_.clear();
+      return wrapError("create local file", systemError("open", target_, err).text);
+    }
+    return {};
+  }
+  int fd() const { return fd_; }
+  // Closes the file and puts it in the target's place.
+  Status commit() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return systemError("write", target_, errno);
+    if (::rename(partial_.c_str(), final_.c_str()) != 0) return systemError("rename", target_, errno);
+    partial_.clear();
+    return {};
+  }
+
+ private:
+  std::string target_;
+  std::string final_;
+  std::string partial_;
+  int fd_ = -1;
+};
+
 // Bytes of a READ reply besides the data (type, id, length), and of a WRITE
 // request (type, id, handle of at most 256 bytes with its length, offset,
 // data length).
@@ -153,6 +241,9 @@ SFTPSession::SFTPSession(std::shared_ptr<Client> client) : client_(std::move(cli
 
 void SFTPSession::learnLimits() {
   const std::vector<ExtensionPair> exts = client_->extensions();
+  posixRename_ = std::any_of(exts.begin(), exts.end(), [](const ExtensionPair& e) {
+    return e.name == kPosixRenameExtension && e.data == "1";
+  });
   const bool announced = std::any_of(exts.begin(), exts.end(), [](const ExtensionPair& e) {
     return e.name == kLimitsExtension && e.data == "1";
   });
@@ -297,18 +388,16 @@ Result<std::string> SFTPSession::ReadFile(const std::string& path) {
 }
 
 Status SFTPSession::WriteFile(const std::string& path, const std::string& content) {
-  Result<std::string> h = open(path, open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
-  if (!h) return wrapError("open for write " + path, h.error());
   std::size_t pos = 0;
-  return detail::pipelinedWrite(
-      *client_, h.value(), writeSize_, writeWindow_,
+  return writeReplacing(
+      path,
       [&](char* dst, std::size_t max) -> Result<std::size_t> {
         const std::size_t n = std::min(max, content.size() - pos);
         content.copy(dst, n, pos);
         pos += n;
         return n;
       },
-      nullptr, true);
+      nullptr, nullptr, true, "open for write " + path);
 }
 
 Status SFTPSession::MkDir(const std::string& path) {
@@ -343,25 +432,75 @@ Status SFTPSession::Rename(const std::string& oldPath, const std::string& newPat
 }
 
 Status SFTPSession::Upload(const std::string& localPath, const std::string& remotePath,
-                           const OnProgress& onProgress) {
+                           const OnProgress& onProgress, const CancelToken* cancel) {
   LocalFile local(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (local.fd() < 0) return wrapError("open local file", systemError("open", localPath, errno).text);
   struct stat st {};
   if (::fstat(local.fd(), &st) != 0) return systemError("stat", localPath, errno);
   const int64_t total = st.st_size;
-  Result<std::string> h = open(remotePath, open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
-  if (!h) return wrapError("open remote file", h.error());
   detail::ChunkProgress progress(onProgress, total, kChunkSize);
-  Status copied = detail::pipelinedWrite(
-      *client_, h.value(), writeSize_, writeWindow_,
-      [&](char* dst, std::size_t max) { return readFull(local.fd(), dst, max, localPath); },
-      [&](std::size_t n) { progress.add(static_cast<int64_t>(n)); }, true);
+  Status copied = writeReplacing(
+      remotePath, [&](char* dst, std::size_t max) { return readFull(local.fd(), dst, max, localPath); },
+      [&](std::size_t n) { progress.add(static_cast<int64_t>(n)); }, cancel, false, "open remote file");
   if (copied) progress.finish();
   return copied;
 }
 
+Result<SFTPSession::RemoteTarget> SFTPSession::resolveTarget(const std::string& path) {
+  Result<Attrs> a = lstat(path);
+  // Missing (or not to be looked at): the open that follows says why, if anything.
+  if (!a) return RemoteTarget{path, std::nullopt};
+  if (a.value().has(attr::kPermissions) && (a.value().permissions & 0170000) == 0120000) {
+    // A link stays a link: what it points to is what gets replaced.
+    Result<Reply> r = expect(client_->call([&](uint32_t id) { return encodeRealpath(id, path); }), PacketType::Name);
+    if (r && r.value().names.size() == 1) {
+      std::string real = r.value().names[0].filename;
+      Result<Attrs> b = stat(real);
+      if (b) return RemoteTarget{std::move(real), std::move(b).value()};
+      return RemoteTarget{std::move(real), std::nullopt};
+    }
+  }
+  return RemoteTarget{path, std::move(a).value()};
+}
+
+Status SFTPSession::renameOver(const std::string& from, const std::string& to) {
+  if (posixRename_) return simple([&](uint32_t id) { return encodePosixRename(id, from, to); });
+  Status st = Rename(from, to);
+  if (st || !lstat(to)) return st;
+  // Plain RENAME refuses an existing target: remove it, then try once more.
+  if (Status rm = simple([&](uint32_t id) { return encodeRemove(id, to); }); !rm) return st;
+  return Rename(from, to);
+}
+
+Status SFTPSession::writeReplacing(const std::string& path, const detail::ChunkSource& source,
+                                   const std::function<void(std::size_t n)>& acked, const CancelToken* cancel,
+                                   bool inPlaceFallback, const std::string& openContext) {
+  Result<RemoteTarget> target = resolveTarget(path);
+  if (!target) return std::move(target).takeError();
+  const RemoteTarget& t = target.value();
+  Attrs attrs;
+  if (t.existing && t.existing->has(attr::kPermissions)) attrs = permissionsOnly(t.existing->permissions & 07777);
+  const std::string partial = partialNameBeside(t.path);
+  Result<Reply> h = expect(client_->call([&](uint32_t id) {
+    return encodeOpen(id, partial, open_flag::kWrite | open_flag::kCreate | open_flag::kExclusive, attrs);
+  }), PacketType::Handle);
+  if (!h) {
+    // A file that may be written but not replaced (its folder is not
+    // writable): the editor still saves it, in place.
+    if (!inPlaceFallback || !t.existing) return wrapError(openContext, h.error());
+    Result<std::string> direct = open(t.path, open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
+    if (!direct) return wrapError(openContext, direct.error());
+    return detail::pipelinedWrite(*client_, direct.value(), writeSize_, writeWindow_, source, acked, true, cancel);
+  }
+  Status st = detail::pipelinedWrite(*client_, h.value().handle, writeSize_, writeWindow_, source, acked, true, cancel);
+  if (st) st = renameOver(partial, t.path);
+  // The CLOSE went out before this, so the server removes a closed file.
+  if (!st) (void)simple([&](uint32_t id) { return encodeRemove(id, partial); });
+  return st;
+}
+
 Status SFTPSession::Download(const std::string& remotePath, const std::string& localPath,
-                             const OnProgress& onProgress) {
+                             const OnProgress& onProgress, const CancelToken* cancel) {
   // OPEN and STAT go out together: one round trip for both.
   std::vector<Result<Reply>> r =
       callAll(*client_, {encodeOpen(0, remotePath, open_flag::kRead, Attrs{}), encodeStat(0, remotePath)});
@@ -383,17 +522,19 @@ Status SFTPSession::Download(const std::string& remotePath, const std::string& l
     std::string parent = localParent(localPath);
     if (!parent.empty()) copied = makeDirs(parent, 0755);
     if (copied) {
-      LocalFile local(::open(localPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-      if (local.fd() < 0) {
-        copied = wrapError("create local file", systemError("open", localPath, errno).text);
-      } else {
+      PartialFile local(localPath);
+      copied = local.create();
+      if (copied) {
         detail::ChunkProgress progress(onProgress, total, kChunkSize);
-        copied = detail::pipelinedRead(*client_, handle, static_cast<uint64_t>(total), readSize_, readWindow_,
-                                       [&](std::string_view data) -> Status {
-                                         if (Status st = writeAll(local.fd(), data, localPath); !st) return st;
-                                         progress.add(static_cast<int64_t>(data.size()));
-                                         return {};
-                                       });
+        copied = detail::pipelinedRead(
+            *client_, handle, static_cast<uint64_t>(total), readSize_, readWindow_,
+            [&](std::string_view data) -> Status {
+              if (Status st = writeAll(local.fd(), data, localPath); !st) return st;
+              progress.add(static_cast<int64_t>(data.size()));
+              return {};
+            },
+            cancel);
+        if (copied) copied = local.commit();
         if (copied) progress.finish();
       }
     }
@@ -453,7 +594,8 @@ std::string buildChownTarget(int64_t uid, int64_t gid) {
 
 std::string buildChownCmd(const std::string& target, const std::string& path, int64_t /*uid*/, int64_t /*gid*/,
                           bool recursive, const std::string& applyTo) {
-  const std::string quoted = ssh::shellQuote(path);
+  // A relative path starting with "-" is a file name, not an option.
+  const std::string quoted = ssh::shellQuote(!path.empty() && path[0] == '-' ? "./" + path : path);
   if (recursive && applyTo == "dirs") return "sudo find " + quoted + " -type d -exec chown " + target + " {} +";
   if (recursive && applyTo == "files") {
     return "sudo find " + quoted + " -not -type d -exec chown " + target + " {} +";

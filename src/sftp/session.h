@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
+#include "sftp/cancel.h"
 #include "sftp/client.h"
 #include "sftp/file_entry.h"
+#include "sftp/transfer.h"
 
 namespace kelvor::sftp {
 
@@ -115,8 +118,10 @@ class SFTPSession {
   // "file is not valid UTF-8 text".
   Result<std::string> ReadFile(const std::string& path);
 
-  // Creates or truncates the file and writes exactly `content`.
-  // Error: "open for write %s: %w", else the write's error.
+  // Writes exactly `content` as the file's new content: under a name of its
+  // own beside it, then renamed over it (see Upload). Where the folder
+  // refuses a new file but the file itself may be written, it is rewritten
+  // in place. Error: "open for write %s: %w", else the write's error.
   Status WriteFile(const std::string& path, const std::string& content);
 
   // Creates the directory and its missing parents; an existing directory is success.
@@ -132,16 +137,26 @@ class SFTPSession {
   // writeRequestSize() bytes, writeWindow() in flight, with CLOSE right
   // behind the last one (it returns once CLOSE is answered; its status is not
   // reported). Progress: one call per kChunkSize chunk whatever the request
-  // size. Errors: "open local file: %w", "open remote file: %w", else the
-  // copy's error. A partial file stays.
-  Status Upload(const std::string& localPath, const std::string& remotePath, const OnProgress& onProgress);
+  // size. The data goes to a new file beside the target
+  // (".NAME.kelvorssh-XXXXXXXX.part", with the target's permissions when it
+  // exists), which then replaces the target in one rename
+  // (posix-rename@openssh.com where offered); on failure or cancel that file
+  // is removed and the target is untouched. A link as target keeps pointing
+  // to the file it points to, which is replaced. Errors: "open local file:
+  // %w", "open remote file: %w", kCancelledText, else the copy's error.
+  Status Upload(const std::string& localPath, const std::string& remotePath, const OnProgress& onProgress,
+                const CancelToken* cancel = nullptr);
 
   // Copies a remote file here, creating missing local folders (0755): OPEN
   // and STAT in one round trip, reads of readRequestSize() bytes,
   // readWindow() in flight, the one at the expected end among them; CLOSE is
-  // sent without waiting. Progress as Upload.
-  // Errors: "open remote file: %w", "create local file: %w", else the copy's.
-  Status Download(const std::string& remotePath, const std::string& localPath, const OnProgress& onProgress);
+  // sent without waiting. Progress as Upload. The data goes to a new local
+  // file beside the target, renamed over it once complete, as Upload does
+  // on the server; on failure or cancel it is removed.
+  // Errors: "open remote file: %w", "create local file: %w", kCancelledText,
+  // else the copy's.
+  Status Download(const std::string& remotePath, const std::string& localPath, const OnProgress& onProgress,
+                  const CancelToken* cancel = nullptr);
 
   // Sets permissions on the path, and below it when recursive, filtered by applyTo.
   Status Chmod(const std::string& path, const ChmodOpts& opts);
@@ -175,18 +190,36 @@ class SFTPSession {
   // Sends CLOSE without waiting for the answer.
   void closeHandleAsync(const std::string& handle);
 
+  // What a write to a path replaces: the file a link points to, else the
+  // path itself, with its attributes when it exists.
+  struct RemoteTarget {
+    std::string path;
+    std::optional<Attrs> existing;
+  };
+  Result<RemoteTarget> resolveTarget(const std::string& path);
+  // Puts `from` in the place of `to`, replacing it.
+  Status renameOver(const std::string& from, const std::string& to);
+  // The write to a partial file and the rename of Upload; an open failure is
+  // wrapped in `openContext`.
+  Status writeReplacing(const std::string& path, const detail::ChunkSource& source,
+                        const std::function<void(std::size_t n)>& acked, const CancelToken* cancel,
+                        bool inPlaceFallback, const std::string& openContext);
+
   std::shared_ptr<Client> client_;
   uint32_t readSize_ = kChunkSize;
   uint32_t writeSize_ = kChunkSize;
   std::size_t readWindow_ = windowFor(kChunkSize);
   std::size_t writeWindow_ = windowFor(kChunkSize, kUploadWindowBytes);
+  bool posixRename_ = false;  // the server offers posix-rename@openssh.com
 };
 
 
 // "%d:%d", "%d", ":%d" or "" for the ids that are not negative.
 std::string buildChownTarget(int64_t uid, int64_t gid);
 
-// The sudo chown (or sudo find … -exec chown) command line for the path.
+// The sudo chown (or sudo find … -exec chown) command line for the path; a
+// relative path starting with "-" gets "./" in front, so neither tool takes
+// it for an option.
 std::string buildChownCmd(const std::string& target, const std::string& path, int64_t uid, int64_t gid,
                           bool recursive, const std::string& applyTo);
 

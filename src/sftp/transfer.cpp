@@ -30,8 +30,19 @@ struct Shared {
   std::mutex mu;
   std::condition_variable cv;
   bool eofSeen = false;
+  bool cancelled = false;         // the transfer's token was cancelled
   const void* awaited = nullptr;  // the slot the transfer thread sleeps on
 };
+
+// Wakes the transfer thread when its token is cancelled.
+CancelToken::Subscription watch(const CancelToken* cancel, const std::shared_ptr<Shared>& sh) {
+  if (!cancel) return {};
+  return cancel->onCancel([sh] {
+    std::lock_guard<std::mutex> lk(sh->mu);
+    sh->cancelled = true;
+    sh->cv.notify_all();
+  });
+}
 
 using SlotPtr = std::shared_ptr<Slot>;
 
@@ -72,11 +83,18 @@ void complete(const std::shared_ptr<Shared>& sh, const SlotPtr& slot, Result<Rep
   if (sh->awaited == slot.get()) sh->cv.notify_one();
 }
 
-void waitDone(Shared& sh, const Slot& slot) {
+// Waits for the slot's reply; false when the transfer was cancelled first.
+bool waitDone(Shared& sh, const Slot& slot) {
   std::unique_lock<std::mutex> lk(sh.mu);
   sh.awaited = &slot;
-  sh.cv.wait(lk, [&] { return slot.done; });
+  sh.cv.wait(lk, [&] { return slot.done || sh.cancelled; });
   sh.awaited = nullptr;
+  return !sh.cancelled;
+}
+
+bool isCancelled(Shared& sh) {
+  std::lock_guard<std::mutex> lk(sh.mu);
+  return sh.cancelled;
 }
 
 bool isDone(Shared& sh, const Slot& slot) {
@@ -123,8 +141,10 @@ class Batch {
 }  // namespace
 
 Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHint, uint32_t chunk,
-                     std::size_t window, const std::function<Status(std::string_view data)>& sink) {
+                     std::size_t window, const std::function<Status(std::string_view data)>& sink,
+                     const CancelToken* cancel) {
   auto sh = std::make_shared<Shared>();
+  const CancelToken::Subscription watching = watch(cancel, sh);
   std::deque<SlotPtr> queue;
   Batch batch(client, sh, true);
   uint64_t next = 0;
@@ -153,7 +173,7 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
     }
     if (Status st = batch.send(queue); !st) return st;
     if (queue.empty()) return {};
-    waitDone(*sh, *queue.front());
+    if (!waitDone(*sh, *queue.front())) return Error{kCancelledText};
     // Everything already answered in order, then refill in one batch.
     while (!queue.empty() && isDone(*sh, *queue.front())) {
       SlotPtr slot = std::move(queue.front());
@@ -184,8 +204,9 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
 
 Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk, std::size_t window,
                       const ChunkSource& source, const std::function<void(std::size_t n)>& acked,
-                      bool closeAtEnd) {
+                      bool closeAtEnd, const CancelToken* cancel) {
   auto sh = std::make_shared<Shared>();
+  const CancelToken::Subscription watching = watch(cancel, sh);
   std::deque<SlotPtr> queue;
   Batch batch(client, sh, false);
   uint64_t offset = 0;
@@ -204,6 +225,7 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
   };
 
   for (;;) {
+    if (isCancelled(*sh)) return failed(Error{kCancelledText});
     while (!sourceDone && queue.size() + batch.count() < window) {
       std::string& bytes = batch.bytes();
       if (bytes.empty()) bytes.reserve(kBatchBytes + header + chunk);  // never copied while it grows
@@ -237,7 +259,12 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
       return failed(std::move(st));
     }
     if (queue.empty()) return {};
-    waitDone(*sh, *queue.front());
+    if (!waitDone(*sh, *queue.front())) {
+      if (!closeSent) return failed(Error{kCancelledText});
+      // Cancelled after the last write went out: the file is complete, but
+      // the caller asked to stop, so it is not reported as copied.
+      return Error{kCancelledText};
+    }
     while (!queue.empty() && isDone(*sh, *queue.front())) {
       SlotPtr slot = std::move(queue.front());
       queue.pop_front();

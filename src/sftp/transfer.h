@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "sftp/cancel.h"
 #include "sftp/client.h"
 
 namespace kelvor::sftp::detail {
@@ -22,9 +23,11 @@ inline constexpr std::size_t kBatchBytes = 256 * 1024;
 // where end of file is expected: the last read stops there and one more read
 // at that offset, in flight with the others, finds out whether the file grew
 // (reads beyond it then continue in the same way). Blocking; memory is at
-// most window x chunk.
+// most window x chunk. A cancelled `cancel` ends it at once with
+// kCancelledText; replies still in flight are dropped as they come.
 Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHint, uint32_t chunk,
-                     std::size_t window, const std::function<Status(std::string_view data)>& sink);
+                     std::size_t window, const std::function<Status(std::string_view data)>& sink,
+                     const CancelToken* cancel = nullptr);
 
 // Fills dst with up to `max` bytes (fewer only at the end or for a source
 // that has no more yet); 0 means the end.
@@ -37,10 +40,11 @@ using ChunkSource = std::function<Result<std::size_t>(char* dst, std::size_t max
 // (source, write or server) ends the copy at once. With `closeAtEnd` the
 // handle is closed in every case: after a success the CLOSE goes out right
 // behind the last write and its answer is waited for (its status is not the
-// copy's); after a failure it is sent without waiting. Blocking.
+// copy's); after a failure it is sent without waiting. Blocking. A
+// cancelled `cancel` is a failure with kCancelledText.
 Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk, std::size_t window,
                       const ChunkSource& source, const std::function<void(std::size_t n)>& acked,
-                      bool closeAtEnd);
+                      bool closeAtEnd, const CancelToken* cancel = nullptr);
 
 // Reports progress at every chunk boundary: one call per `chunk` bytes, in
 // order, with the cumulative count and the total, and one more for a last

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -667,6 +668,41 @@ TEST_F(RemoteCommandsTest, FilesThroughOneSftpSession) {
   std::string local0 = app->hosts().list().value()[0].id;
   ASSERT_TRUE(app->connect(local0).ok());
   EXPECT_EQ(call("SFTPListDir", {local0, "/"}).error(), "the local connection has no SSH session");
+}
+
+// A download cancelled by its transfer id ends with "transfer cancelled" and
+// leaves nothing under the target's name; unknown and finished ids are no error.
+TEST_F(RemoteCommandsTest, CancelTransferStopsADownload) {
+  const std::string remote = "/tmp/kelvor-cancel-" + std::to_string(::getpid());
+  ASSERT_TRUE(app->sftpRunCmd(hostId, "head -c 67108864 /dev/urandom > " + remote).ok());
+  std::promise<void> started;
+  bool first = true;
+  std::promise<void> resume;
+  std::shared_future<void> resumed = resume.get_future().share();
+  int sub = events.subscribe([&](const std::string& name, const bridge::json&) {
+    if (name != "transfer:progress:c1" || !first) return;
+    first = false;
+    started.set_value();
+    resumed.wait();
+  });
+  const std::string local = env.homeDir() + "/cancelled";
+  auto run = std::async(std::launch::async, [&] { return call("SFTPDownload", {hostId, remote, local, "c1"}); });
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  ASSERT_TRUE(call("SFTPCancelTransfer", {"c1"}).ok());
+  resume.set_value();
+  auto r = run.get();
+  events.unsubscribe(sub);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "transfer cancelled");
+  EXPECT_FALSE(std::filesystem::exists(local));
+  for (const auto& e : std::filesystem::directory_iterator(env.homeDir())) {
+    EXPECT_EQ(e.path().filename().string().find(".kelvorssh-"), std::string::npos) << e.path();
+  }
+  auto again = call("SFTPCancelTransfer", {"c1"});
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_TRUE(again.value().is_null());
+  EXPECT_TRUE(call("SFTPCancelTransfer", {"never-started"}).ok());
+  (void)app->sftpRunCmd(hostId, "rm -f " + remote);
 }
 
 // Paths go to the server's SFTP subsystem and to shell commands; a NUL would

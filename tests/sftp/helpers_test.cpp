@@ -156,6 +156,13 @@ TEST(ChownCmdTest, CommandLines) {
   }
 }
 
+// A relative path that starts with "-" reaches chown and find as a file.
+TEST(ChownCmdTest, DashPathsAreNotOptions) {
+  EXPECT_EQ(buildChownCmd("1", "-R", 1, -1, false, "all"), "sudo chown 1 './-R'");
+  EXPECT_EQ(buildChownCmd("1", "-delete", 1, -1, true, "files"), "sudo find './-delete' -not -type d -exec chown 1 {} +");
+  EXPECT_EQ(buildChownCmd("1", "a-b", 1, -1, false, "all"), "sudo chown 1 'a-b'");
+}
+
 // The runner the app passes, played here by the local shell: one command line,
 // output and error together, failure as "exit status N — output".
 Result<std::string> runLocally(const std::string& cmd) {

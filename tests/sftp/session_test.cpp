@@ -347,8 +347,9 @@ TEST_F(SessionTest, ConcurrentTransfersHaveTheirOwnProgress) {
   }
 }
 
-// The server dies while a transfer runs: the call fails at once and what was
-// copied so far stays.
+// The server dies while a transfer runs: the call fails at once, and the
+// target keeps its old content (or stays absent); a download leaves nothing
+// of its own behind.
 TEST_F(SessionTest, ServerKilledMidTransfer) {
   const std::size_t size = 64u << 20;
   {
@@ -362,6 +363,8 @@ TEST_F(SessionTest, ServerKilledMidTransfer) {
   for (Case c : {Case{false}, Case{true}}) {
     start({});
     const std::string target = tmp_.sub(c.upload ? "partial-up" : "partial-down");
+    const std::string old = randomBytes(70000, 6);
+    if (c.upload) writeLocal(target, old);  // the download's target is absent
     int64_t lastDone = 0;
     auto began = std::chrono::steady_clock::now();
     auto progress = [&](int64_t d, int64_t) {
@@ -374,9 +377,19 @@ TEST_F(SessionTest, ServerKilledMidTransfer) {
     ASSERT_FALSE(st.ok()) << (c.upload ? "upload" : "download");
     EXPECT_EQ(st.error().rfind("connection lost", 0), 0u) << st.error();
     EXPECT_LT(took, std::chrono::seconds(10));
-    ASSERT_TRUE(fs::exists(target));
-    EXPECT_GE(fs::file_size(target), 32768u);
-    EXPECT_LT(fs::file_size(target), size);
+    if (c.upload) {
+      EXPECT_EQ(readLocal(target), old);
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp_.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".kelvorssh-") != std::string::npos) left.push_back(name);
+    }
+    // The server could not be asked to remove the upload's file.
+    EXPECT_EQ(left.size(), c.upload ? 1u : 0u) << (c.upload ? "upload" : "download");
+    for (const auto& name : left) fs::remove(tmp_.sub(name));
     // The session is finished; every later call fails instead of hanging.
     EXPECT_FALSE(session().ListDir(tmp_.path()).ok());
   }

@@ -314,12 +314,16 @@ TEST(RoundTripTest, UploadSendsCloseBehindTheLastWrite) {
   ASSERT_TRUE(session.Upload(tmp.sub("in"), "/f", [&](int64_t d, int64_t) { progress.push_back(d); }).ok());
   EXPECT_EQ(server->content(), content);
   EXPECT_EQ(progress, (std::vector<int64_t>{32768, 65536, 98304, 100000}));
-  EXPECT_EQ(logOf(*server, 6), (std::vector<Seen>{{PacketType::Open, 1},
-                                              {PacketType::Write, 2, 0, 32768},
-                                              {PacketType::Write, 2, 32768, 32768},
-                                              {PacketType::Write, 2, 65536, 32768},
-                                              {PacketType::Write, 2, 98304, 1696},
-                                              {PacketType::Close, 2}}));
+  // The target is looked at first, the data goes to a file of its own, and
+  // that file is renamed over the target once closed.
+  EXPECT_EQ(logOf(*server, 8), (std::vector<Seen>{{PacketType::Lstat, 1},
+                                              {PacketType::Open, 2},
+                                              {PacketType::Write, 3, 0, 32768},
+                                              {PacketType::Write, 3, 32768, 32768},
+                                              {PacketType::Write, 3, 65536, 32768},
+                                              {PacketType::Write, 3, 98304, 1696},
+                                              {PacketType::Close, 3},
+                                              {PacketType::Rename, 4}}));
 }
 
 TEST(RoundTripTest, DownloadFollowsAFileThatGrewOrShrank) {
@@ -349,8 +353,11 @@ TEST(RoundTripTest, WriteFileClosesBehindItsWrites) {
   SFTPSession session(c.client);
   ASSERT_TRUE(session.WriteFile("/f", "hello").ok());
   EXPECT_EQ(server->content(), "hello");
-  EXPECT_EQ(logOf(*server, 3),
-            (std::vector<Seen>{{PacketType::Open, 1}, {PacketType::Write, 2, 0, 5}, {PacketType::Close, 2}}));
+  EXPECT_EQ(logOf(*server, 5), (std::vector<Seen>{{PacketType::Lstat, 1},
+                                                  {PacketType::Open, 2},
+                                                  {PacketType::Write, 3, 0, 5},
+                                                  {PacketType::Close, 3},
+                                                  {PacketType::Rename, 4}}));
 }
 
 TEST(RoundTripTest, ReadFileSendsStatWithOpen) {

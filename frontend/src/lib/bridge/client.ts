@@ -3,7 +3,7 @@
 
 import { DesktopTransport, findDesktopHandler, type DesktopHost } from './desktop-transport';
 import { EventHub, type Listener } from './events';
-import type { DialogRequest, EventSink, Host, HostConfig, JsonObject, Snippet, Transport } from './types';
+import type { EventSink, Transport } from './types';
 import {
   adoptEarlySocket,
   bridgeUrl,
@@ -70,103 +70,6 @@ export class Bridge {
 
   close(): void {
     this.transport.close();
-  }
-
-  // Hosts. Lists that hold nothing may come back as null; they are returned as [].
-
-  async ListHosts(): Promise<Host[]> {
-    return (await this.call<Host[] | null>('ListHosts')) ?? [];
-  }
-
-  GetHost(id: string): Promise<Host> {
-    return this.call<Host>('GetHost', id);
-  }
-
-  /** Creates (empty id) or replaces a host; resolves with its id. */
-  SaveHost(cfg: HostConfig): Promise<string> {
-    return this.call<string>('SaveHost', cfg);
-  }
-
-  async DeleteHost(id: string): Promise<void> {
-    await this.call('DeleteHost', id);
-  }
-
-  /** Writes the chosen hosts to a file the back end asks the user for. */
-  ExportHosts(ids: string[], includeSecrets: boolean): Promise<unknown> {
-    return this.call('ExportHosts', ids, includeSecrets);
-  }
-
-  /** Reads hosts from a file the back end asks the user for; resolves with how many were added. */
-  ImportHosts(): Promise<number> {
-    return this.call<number>('ImportHosts');
-  }
-
-  // Settings.
-
-  async GetSetting(key: string): Promise<string> {
-    return (await this.call<string | null>('GetSetting', key)) ?? '';
-  }
-
-  async SetSetting(key: string, value: string): Promise<void> {
-    await this.call('SetSetting', key, value);
-  }
-
-  async GetAllSettings(): Promise<Record<string, string>> {
-    return (await this.call<Record<string, string> | null>('GetAllSettings')) ?? {};
-  }
-
-  // Snippets.
-
-  SaveSnippet(snippet: Snippet): Promise<unknown> {
-    return this.call('SaveSnippet', snippet);
-  }
-
-  async ListSnippets(): Promise<Snippet[]> {
-    return (await this.call<Snippet[] | null>('ListSnippets')) ?? [];
-  }
-
-  async DeleteSnippet(id: string): Promise<void> {
-    await this.call('DeleteSnippet', id);
-  }
-
-  // Application.
-
-  async SetKelvorDBIntegration(enabled: boolean): Promise<void> {
-    await this.call('SetKelvorDBIntegration', enabled);
-  }
-
-  async SetSecurePassword(password: string): Promise<void> {
-    await this.call('SetSecurePassword', password);
-  }
-
-  async VerifySecurePassword(password: string): Promise<boolean> {
-    return (await this.call<boolean | null>('VerifySecurePassword', password)) === true;
-  }
-
-  CheckForUpdate(): Promise<JsonObject | null> {
-    return this.call<JsonObject | null>('CheckForUpdate');
-  }
-
-  GetVersionInfo(): Promise<JsonObject | null> {
-    return this.call<JsonObject | null>('GetVersionInfo');
-  }
-
-  GetAppEnvironment(): Promise<JsonObject | null> {
-    return this.call<JsonObject | null>('GetAppEnvironment');
-  }
-
-  ReportIssue(req: JsonObject): Promise<unknown> {
-    return this.call('ReportIssue', req);
-  }
-
-  /** Answers a "dialog:request" event; an empty path means the user cancelled. */
-  async DialogResponse(requestId: string, path: string): Promise<void> {
-    await this.call('DialogResponse', requestId, path);
-  }
-
-  /** Listens to "dialog:request". */
-  onDialogRequest(fn: (req: DialogRequest) => void): () => void {
-    return this.subscribe('dialog:request', fn);
   }
 }
 

@@ -60,6 +60,38 @@ export interface FileEntry {
   modTime: string;
 }
 
+/** A stored port-forward definition (also the config of a running one). */
+export interface ForwardConfig {
+  /** Empty or missing: SaveForward creates a new definition. */
+  id?: string;
+  host_id: string;
+  label?: string;
+  direction: 'local' | 'remote';
+  local_host?: string;
+  local_port: number;
+  remote_host: string;
+  remote_port: number;
+  auto_start: boolean;
+}
+
+/** One running forward of ListActiveForwards. */
+export interface ActiveForward {
+  fwd_id: string;
+  config: ForwardConfig;
+}
+
+/** One running forward's counters (ForwardStats). */
+export interface ForwardStats {
+  fwd_id: string;
+  [key: string]: unknown;
+}
+
+/** Argument of a "transfer:progress:<id>" event. */
+export interface TransferProgress {
+  transferred: number;
+  total: number;
+}
+
 export interface TmuxSession {
   name: string;
   windows?: number;

@@ -1,7 +1,14 @@
 // Paths and filters of the in-page file chooser (browser mode). Paths are the
 // back end's, which runs on a POSIX system.
 
+import { localGetHome, localListDir } from '../bridge/files';
 import type { FileEntry } from '../bridge/types';
+
+/** The user's home folder on the back end's machine. */
+export const homeFolder = (): Promise<string> => localGetHome();
+
+/** A folder's entries on the back end's machine. */
+export const listFolder = (path: string): Promise<FileEntry[]> => localListDir(path);
 
 export function joinPath(dir: string, name: string): string {
   if (!dir) return name;

@@ -2,7 +2,9 @@
 // per-host busy marks and error texts, and the terminal tab that follows.
 
 import { get, writable, type Writable } from 'svelte/store';
-import * as api from '../bridge/api';
+import { errorText, ignoring, reportError } from '../bridge/errors';
+import * as api from '../bridge/hosts';
+import { tmuxAvailable } from '../bridge/tmux';
 import type { Host } from '../bridge/types';
 import { hostStore, type HostStore } from '../stores/hosts';
 import { tabStore, type TabStore } from '../stores/tabs';
@@ -29,7 +31,7 @@ const defaults = (): ConnectDeps => ({
   connect: api.connect,
   disconnect: api.disconnect,
   trustHost: api.trustHost,
-  tmuxAvailable: api.tmuxAvailable,
+  tmuxAvailable,
   hosts: hostStore,
   tabs: tabStore,
   tmux: tmuxStore,
@@ -83,11 +85,11 @@ export function createConnector(deps: ConnectDeps = defaults()) {
       deps.hosts.setConnected(host.id, true);
       deps.tmuxAvailable(host.id).then(
         (flag) => deps.tmux.setAvailable(host.id, flag),
-        () => {},
+        ignoring(`ask whether tmux is installed on ${host.name}`),
       );
       openTerminalTab(host, deps.tabs);
     } catch (err) {
-      const text = api.errorText(err);
+      const text = errorText(err);
       if (text.startsWith(UNKNOWN_HOST)) askTrust({ host, fingerprint: text.slice(UNKNOWN_HOST.length) });
       else mark(errors, host.id, text);
     } finally {
@@ -112,7 +114,7 @@ export function createConnector(deps: ConnectDeps = defaults()) {
       try {
         await deps.trustHost(host.host, host.port || 22);
       } catch (err) {
-        mark(errors, host.id, api.errorText(err));
+        mark(errors, host.id, errorText(err));
         return;
       } finally {
         mark(connecting, host.id, false);
@@ -126,7 +128,8 @@ export function createConnector(deps: ConnectDeps = defaults()) {
     async disconnect(host: Host): Promise<void> {
       try {
         await deps.disconnect(host.id);
-      } catch {
+      } catch (err) {
+        reportError(`disconnect ${host.name}`, err);
         return;
       }
       deps.hosts.setConnected(host.id, false);

@@ -1,5 +1,7 @@
 // The host editor's working record and what it sends to SaveHost.
 
+import { browseKeyFile } from '../bridge/files';
+import { testConnection } from '../bridge/hosts';
 import type { Host, HostConfig } from '../bridge/types';
 
 export type HostDraft = Omit<HostConfig, 'port'> & { port: number | null | undefined };
@@ -39,3 +41,13 @@ export const AUTH_CHOICES = [
   { value: 'agent', key: 'hostForm.authType.sshAgent' },
   { value: 'cert', key: 'hostForm.authType.certificate' },
 ] as const;
+
+/** Asks the user for a key or certificate file (a native chooser); '' when cancelled. */
+export function chooseKeyFile(): Promise<string> {
+  return browseKeyFile();
+}
+
+/** Tries to connect with the draft as it stands, without saving it. */
+export function testDraft(draft: HostDraft): Promise<void> {
+  return testConnection(draftToConfig(draft));
+}

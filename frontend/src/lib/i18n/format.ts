@@ -7,6 +7,7 @@
 import { IntlMessageFormat } from 'intl-messageformat';
 import { derived } from 'svelte/store';
 import { _, locale } from 'svelte-i18n';
+import { normaliseLanguageTag } from './languages';
 
 const formatters = new Map<string, IntlMessageFormat>();
 
@@ -21,14 +22,27 @@ function formatter(pattern: string, lang: string): IntlMessageFormat {
   return f;
 }
 
-/** `$tv(key, values)`: the key's text in the current language, formatted with values. */
+function format(pattern: string, lang: string, values: Record<string, string | number>): string {
+  return String(formatter(pattern, lang).format(values));
+}
+
+/**
+ * `$tv(key, values)`: the key's text in the current language, formatted with
+ * values. A text the language cannot format is formatted as English, never
+ * shown as its raw pattern.
+ */
 export const tv = derived([_, locale], ([t, lang]) => (key: string, values: Record<string, string | number>): string => {
   // Without values svelte-i18n gives the text as written (or the key, when it has none).
   const pattern = t(key);
   try {
-    return String(formatter(pattern, lang ?? 'en').format(values));
+    return format(pattern, normaliseLanguageTag(lang), values);
   } catch (err) {
-    console.warn(`[i18n] cannot format "${key}":`, err);
-    return pattern;
+    console.warn(`[i18n] cannot format "${key}" in ${lang}; showing it in English:`, err);
+  }
+  try {
+    return format(t(key, { locale: 'en' }), 'en', values);
+  } catch (err) {
+    console.warn(`[i18n] cannot format "${key}" in English either:`, err);
+    return key;
   }
 });

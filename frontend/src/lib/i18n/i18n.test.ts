@@ -99,7 +99,44 @@ describe('browserLanguage', () => {
     [{ language: '', languages: ['fr-CA'] }, 'fr-CA'],
     [{ language: '', languages: [] }, 'en'],
     [undefined, 'en'],
+    // What WebKitGTK reports follows the process locale.
+    [{ language: 'C' }, 'en'],
+    [{ language: 'c' }, 'en'],
+    [{ language: 'POSIX' }, 'en'],
+    [{ language: 'C.UTF-8' }, 'en'],
+    [{ language: 'en_US.UTF-8' }, 'en-US'],
+    [{ language: 'en_US' }, 'en-US'],
+    [{ language: 'de_DE@euro' }, 'de-DE'],
+    [{ language: 'pt_BR.utf8', languages: ['en'] }, 'pt-BR'],
+    [{ language: '', languages: ['C'] }, 'en'],
+    [{ language: 'not a tag' }, 'en'],
   ])('%j → %s', (nav, want) => expect(browserLanguage(nav)).toBe(want));
+});
+
+describe('language tags of the process locale', () => {
+  it.each(['C', 'POSIX', 'C.UTF-8', 'en_US.UTF-8', 'en_US', '', 'c'])(
+    'with %j the status bar reads "0 connected", not its pattern',
+    async (tag) => {
+      await setLanguage(tag || 'en');
+      expect(get(tv)('statusBar.connected', { count: 0 })).toBe('0 connected');
+      expect(get(_)('statusBar.connected', { values: { count: 2 } })).toBe('2 connected');
+      expect(() => new Intl.PluralRules(get(locale) ?? undefined)).not.toThrow();
+    },
+  );
+
+  it('formats in English, not as the raw pattern, when the language cannot format a text', async () => {
+    addMessages('xx-broken', { statusBar: { connected: '{count, plural, =0 {none} other {# up}' } });
+    await locale.set('xx-broken');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    expect(get(tv)('statusBar.connected', { count: 0 })).toBe('0 connected');
+    expect(warn).toHaveBeenCalled();
+  });
+
+  it('formats in English when the locale store holds a tag the formatter rejects', async () => {
+    await locale.set('C.UTF-8');
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    expect(get(tv)('statusBar.connected', { count: 1 })).toBe('1 connected');
+  });
 });
 
 describe('texts with values', () => {

@@ -4,10 +4,10 @@
 // shorter prefixes, then English (svelte-i18n's own fallback chain).
 
 import { addMessages, init, locale, register, waitLocale } from 'svelte-i18n';
-import { browserLanguage, LANGUAGES } from './languages';
+import { browserLanguage, LANGUAGES, normaliseLanguageTag } from './languages';
 import { english, loaders } from './locales';
 
-export { LANGUAGES, browserLanguage } from './languages';
+export { LANGUAGES, browserLanguage, normaliseLanguageTag } from './languages';
 
 let ready = false;
 // The language asked for last: a slower catalogue chosen before it does not win.
@@ -40,7 +40,7 @@ export function setupI18n(initial: string = browserLanguage(typeof navigator ===
     },
   });
   setLang('en');
-  if (initial !== 'en') started = setLanguage(initial);
+  if (normaliseLanguageTag(initial) !== 'en') started = setLanguage(initial);
   return started;
 }
 
@@ -49,8 +49,9 @@ export function setupI18n(initial: string = browserLanguage(typeof navigator ===
  * the language's catalogue is loaded; settles then (the language stays as it
  * was when the catalogue cannot be loaded).
  */
-export async function setLanguage(code: string): Promise<void> {
-  if (!code) return;
+export async function setLanguage(tag: string): Promise<void> {
+  if (!tag) return;
+  const code = normaliseLanguageTag(tag);
   wanted = code;
   try {
     await waitLocale(code);

@@ -60,7 +60,23 @@ export function catalogueKeys(catalogue: Record<string, unknown>, prefix = ''): 
   return keys;
 }
 
-/** The language the browser prefers: its preferred tag, else the first of its list, else "en". */
+/**
+ * A language tag the formatters accept. WebKitGTK reports the process locale
+ * as it is ("C", "C.UTF-8", "en_US.UTF-8", "de_DE@euro"): the codeset and
+ * modifier go, "_" becomes "-", and "C", "POSIX", an empty or a malformed tag
+ * become "en".
+ */
+export function normaliseLanguageTag(tag: string | null | undefined): string {
+  const bare = (tag ?? '').trim().replace(/[.@].*$/, '').replace(/_/g, '-');
+  if (!bare || /^(c|posix)$/i.test(bare)) return 'en';
+  try {
+    return Intl.getCanonicalLocales(bare)[0] ?? 'en';
+  } catch {
+    return 'en';
+  }
+}
+
+/** The language the browser prefers: its preferred tag, else the first of its list, else "en"; always a valid tag. */
 export function browserLanguage(nav: { language?: string; languages?: readonly string[] } | undefined): string {
-  return nav?.language || nav?.languages?.[0] || 'en';
+  return normaliseLanguageTag(nav?.language || nav?.languages?.[0]);
 }

@@ -3,7 +3,7 @@ import { tick } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const tmuxSplitWindow = vi.fn(() => Promise.resolve());
-vi.mock('../bridge/api', async (original) => ({ ...(await original<typeof import('../bridge/api')>()), tmuxSplitWindow }));
+vi.mock('../bridge/tmux', async (original) => ({ ...(await original<typeof import('../bridge/tmux')>()), tmuxSplitWindow }));
 
 const { tabStore } = await import('../stores/tabs');
 const PanelView = (await import('./PanelView.svelte')).default;

@@ -1,6 +1,6 @@
 // The native menu's commands reach the page as "menu:" events.
 
-import { subscribe } from '../bridge/api';
+import { subscribe } from '../bridge/core';
 import type { ZoomStep } from './zoom';
 
 export interface MenuHandlers {

@@ -1,6 +1,7 @@
 // The update check: version information at once, one update check 3 s later.
 
-import * as api from '../bridge/api';
+import { ignoring } from '../bridge/errors';
+import * as api from '../bridge/services';
 import type { VersionInfo } from '../bridge/types';
 
 export const UPDATE_CHECK_DELAY_MS = 3000;
@@ -13,7 +14,7 @@ export interface UpdateApi {
   checkForUpdate(): Promise<VersionInfo | null>;
 }
 
-/** Hands every non-empty answer to onInfo; failures are ignored. Returns a cancel function. */
+/** Hands every non-empty answer to onInfo; failures are only logged. Returns a cancel function. */
 export function startUpdateSchedule(
   onInfo: (info: VersionInfo) => void,
   backend: UpdateApi = api,
@@ -23,8 +24,8 @@ export function startUpdateSchedule(
   const take = (info: VersionInfo | null) => {
     if (!cancelled && info && typeof info === 'object') onInfo(info);
   };
-  backend.getVersionInfo().then(take, () => {});
-  const timer = setTimeout(() => backend.checkForUpdate().then(take, () => {}), delayMs);
+  backend.getVersionInfo().then(take, ignoring('read the version information'));
+  const timer = setTimeout(() => backend.checkForUpdate().then(take, ignoring('check for an update')), delayMs);
   return () => {
     cancelled = true;
     clearTimeout(timer);

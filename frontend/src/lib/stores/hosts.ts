@@ -1,7 +1,8 @@
 // Hosts as the back end lists them, and which of them the page has connected.
 
 import { get, writable } from 'svelte/store';
-import * as api from '../bridge/api';
+import { errorText, ignoring } from '../bridge/errors';
+import * as api from '../bridge/hosts';
 import type { Host, HostConfig } from '../bridge/types';
 
 export interface HostApi {
@@ -25,7 +26,7 @@ export function createHostStore(backend: HostApi = api) {
     try {
       hosts.set((await backend.listHosts()) ?? []);
     } catch (err) {
-      error.set(api.errorText(err));
+      error.set(errorText(err));
     } finally {
       loading.set(false);
     }
@@ -51,8 +52,9 @@ export function createHostStore(backend: HostApi = api) {
       get(hosts).map(async (h) => {
         try {
           if (await backend.isConnected(h.id)) setConnected(h.id, true);
-        } catch {
+        } catch (err) {
           // Left as it is.
+          ignoring(`ask whether ${h.name} is connected`)(err);
         }
       }),
     );

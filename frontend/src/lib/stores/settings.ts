@@ -2,7 +2,8 @@
 // derived from it with their defaults.
 
 import { derived, get, writable } from 'svelte/store';
-import * as api from '../bridge/api';
+import { ignoring } from '../bridge/errors';
+import * as api from '../bridge/settings';
 
 export interface SettingsApi {
   getAllSettings(): Promise<Record<string, string>>;
@@ -25,7 +26,7 @@ export function createSettingsStore(backend: SettingsApi = api) {
       try {
         settings.set((await backend.getAllSettings()) ?? {});
       } catch (err) {
-        console.warn('settings: cannot load', api.errorText(err));
+        ignoring('load the settings')(err);
       }
     },
     /** Saves one setting, then keeps it in the map; a failure reaches the caller. */

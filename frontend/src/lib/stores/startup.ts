@@ -1,7 +1,8 @@
 // The data the page loads when it starts: the
 // host list, the settings map, and all settings once more for the font size.
 
-import * as api from '../bridge/api';
+import { ignoring } from '../bridge/errors';
+import { getAllSettings } from '../bridge/settings';
 import { hostStore } from './hosts';
 import { settingsStore } from './settings';
 
@@ -26,9 +27,12 @@ export function startLoading(): StartupLoad {
   return {
     hosts,
     settings: settingsStore.load(),
-    allSettings: api.getAllSettings().then(
+    allSettings: getAllSettings().then(
       (m) => m ?? {},
-      () => ({}),
+      (err) => {
+        ignoring('read the settings')(err);
+        return {};
+      },
     ),
   };
 }

@@ -4,7 +4,7 @@
 // The widget is behind a small interface so the logic runs without a browser.
 
 import type { Readable } from 'svelte/store';
-import * as api from '../bridge/api';
+import { errorText, ignoring } from '../bridge/errors';
 import type { Snippet, TmuxActiveWindow } from '../bridge/types';
 import type { Tab } from '../stores/tabs';
 import { popupKeyAction, SnippetInput } from './snippets';
@@ -88,7 +88,7 @@ export class TerminalSession {
     let id: string;
     if (known) {
       id = known;
-      deps.terminalResize(id, cols, rows).catch(() => {});
+      deps.terminalResize(id, cols, rows).catch(ignoring(`resize terminal ${id}`));
     } else {
       const open = tab.tmuxSession
         ? deps.tmuxAttachSession(tab.hostId, tab.tmuxSession, cols, rows)
@@ -97,7 +97,7 @@ export class TerminalSession {
       const settled = open.then(
         (opened) => {
           if (deps.tabExists(tab.id)) deps.registry.set(tab.id, opened);
-          else deps.closeTerminal(opened).catch(() => {});
+          else deps.closeTerminal(opened).catch(ignoring(`close terminal ${opened}`));
           return opened;
         },
         () => undefined,
@@ -107,7 +107,7 @@ export class TerminalSession {
         id = await open;
         await settled;
       } catch (err) {
-        if (!this.destroyed) void widget.write(`\x1b[31mError: ${api.errorText(err)}\x1b[0m\r\n`);
+        if (!this.destroyed) void widget.write(`\x1b[31mError: ${errorText(err)}\x1b[0m\r\n`);
         return;
       }
       if (this.destroyed) return;
@@ -137,7 +137,7 @@ export class TerminalSession {
     if (!this.terminalId) return;
     if (onlyIfChanged && widget.cols === this.sentSize.cols && widget.rows === this.sentSize.rows) return;
     this.sentSize = { cols: widget.cols, rows: widget.rows };
-    this.deps.terminalResize(this.terminalId, widget.cols, widget.rows).catch(() => {});
+    this.deps.terminalResize(this.terminalId, widget.cols, widget.rows).catch(ignoring(`resize terminal ${this.terminalId}`));
   }
 
   detach(): void {
@@ -161,7 +161,7 @@ export class TerminalSession {
     // to it yet (one still opening is ended when it settles).
     const id = this.terminalId || this.deps.registry.get(this.tab.id);
     this.deps.registry.delete(this.tab.id);
-    if (id) this.deps.closeTerminal(id).catch(() => {});
+    if (id) this.deps.closeTerminal(id).catch(ignoring(`close terminal ${id}`));
   }
 
   /**
@@ -172,14 +172,15 @@ export class TerminalSession {
    */
   private send(text: string): void {
     if (!this.terminalId) return;
-    this.deps.terminalInput(this.terminalId, text).catch(() => {});
+    this.deps.terminalInput(this.terminalId, text).catch(ignoring(`send input to terminal ${this.terminalId}`));
   }
 
   private async loadSnippets(): Promise<void> {
     let list: Snippet[] = [];
     try {
       list = (await this.deps.listSnippets()) ?? [];
-    } catch {
+    } catch (err) {
+      ignoring('load snippets')(err);
       list = [];
     }
     if (!this.destroyed) this.input.setSnippets(list);
@@ -215,7 +216,7 @@ export class TerminalSession {
             this.deps.updateTab(this.tab.id, { title: `${name} › ${w.session}:${w.window}` });
           }
         },
-        () => {},
+        ignoring(`read the active tmux window of ${session}`),
       );
     }, TITLE_POLL_MS);
   }

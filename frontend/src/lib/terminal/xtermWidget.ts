@@ -4,7 +4,8 @@ import { FitAddon } from '@xterm/addon-fit';
 import { WebLinksAddon } from '@xterm/addon-web-links';
 import { Terminal } from '@xterm/xterm';
 import '@xterm/xterm/css/xterm.css';
-import { openExternal } from '../bridge/api';
+import { ignoring } from '../bridge/errors';
+import { openExternal } from '../shell/external';
 import { BlinkPause, namesBlinkMode } from './blinkPause';
 import { OutputFeed } from './outputFeed';
 import { paletteFor } from './palettes';
@@ -19,8 +20,9 @@ export async function loadTerminalFont(size: number): Promise<void> {
       document.fonts.load(`${size}px "Geist Mono Variable"`),
       document.fonts.load(`bold ${size}px "Geist Mono Variable"`),
     ]);
-  } catch {
+  } catch (err) {
     // The fallback fonts apply.
+    ignoring('load the terminal font')(err);
   }
 }
 

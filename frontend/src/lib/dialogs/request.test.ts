@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { describeFilters, parseDialogRequest } from './dialog';
+import { describeFilters, parseDialogRequest } from './request';
 
 describe('parseDialogRequest', () => {
   it('reads every field', () => {

@@ -1,7 +1,10 @@
 // Helpers for the "dialog:request" event, where the back end asks the page
 // for a file or folder path.
 
-import type { DialogRequest } from './bridge';
+import { dialogResponse, onDialogRequest } from '../bridge/services';
+import type { DialogRequest } from '../bridge/types';
+import { reporting } from '../bridge/errors';
+import { openDialog } from '../stores/dialogs';
 
 function text(v: unknown): string | undefined {
   return typeof v === 'string' ? v : undefined;
@@ -44,4 +47,34 @@ export function describeFilters(filters: unknown): string {
     else if (name || pattern) parts.push(name || pattern);
   }
   return parts.join('; ');
+}
+
+/** Hands the user's choice back to the back end; an empty path means cancelled. */
+export function answerRequest(requestId: string, path: string): Promise<void> {
+  return dialogResponse(requestId, path);
+}
+
+/**
+ * Shows the in-page file chooser for every "dialog:request" (browser mode),
+ * one after the other through the dialog service; returns the function that stops.
+ */
+let chooser: Promise<typeof import('./BrowserDialog.svelte')> | null = null;
+
+export function followDialogRequests(): () => void {
+  const open = new Set<string>();
+  return onDialogRequest((arg: unknown) => {
+    const req = parseDialogRequest(arg);
+    if (!req) {
+      console.warn('dialog:request without a request id', arg);
+      return;
+    }
+    if (open.has(req.requestId)) return;
+    open.add(req.requestId);
+    // One load for all: callbacks on the same promise run in the order the requests came.
+    chooser ??= import('./BrowserDialog.svelte');
+    void chooser
+      .then(({ default: BrowserDialog }) => openDialog(BrowserDialog, { request: req }))
+      .catch(reporting('show the file chooser'))
+      .finally(() => open.delete(req.requestId));
+  });
 }

@@ -1,0 +1,18 @@
+// Importing an export file, and keeping the host list current when hosts
+// arrive from elsewhere (an import, a host created from an opened link).
+
+import { importHosts, onHostImported, onHostsImported } from '../bridge/hosts';
+import { hostStore } from '../stores/hosts';
+
+/** Asks the back end to import a file the user picks; resolves with how many hosts were added (0: cancelled). */
+export async function importHostsFile(): Promise<number> {
+  const count = await importHosts();
+  if (count > 0) void hostStore.load();
+  return count;
+}
+
+/** Reloads the host list on "hosts:imported" and "host:imported"; returns the function that stops. */
+export function followImports(): () => void {
+  const offs = [onHostsImported(() => void hostStore.load()), onHostImported(() => void hostStore.load())];
+  return () => offs.forEach((off) => off());
+}

@@ -1,0 +1,15 @@
+// The SFTP client's transport over SSH: the "sftp" subsystem channel of a
+// connection.
+#pragma once
+
+#include <memory>
+
+#include "sftp/session.h"
+#include "ssh/connection.h"
+
+namespace kelvor::sftp {
+
+// Opens "sftp" subsystem channels on the connection (each call a new one).
+ChannelOpener subsystemOpener(std::shared_ptr<ssh::Connection> connection);
+
+}  // namespace kelvor::sftp
