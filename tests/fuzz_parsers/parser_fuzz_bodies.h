@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -135,8 +136,11 @@ inline bool endpointRequest(std::string_view input) {
   linger hard{1, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    int err = errno;
     ::close(fd);
-    return errno != ECONNREFUSED;  // refused: the endpoint is gone
+    if (err != ECONNREFUSED) return true;
+    std::fprintf(stderr, "endpoint: connection refused\n");  // the endpoint is gone
+    return false;
   }
   bool ok = true;
   for (std::size_t off = 0; ok && off < input.size();) {
@@ -150,6 +154,7 @@ inline bool endpointRequest(std::string_view input) {
   while (ok) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 10000) <= 0) {
+      std::fprintf(stderr, "endpoint: no answer and no close within 10 s\n");
       ok = false;
       break;
     }
