@@ -135,7 +135,19 @@ inline bool endpointRequest(std::string_view input) {
   // waiting sockets behind to use up the loopback's port range.
   linger hard{1, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+  int connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  if (connected != 0 && errno == EINTR) {
+    // The connection goes on in the background: wait until it is made.
+    pollfd w{fd, POLLOUT, 0};
+    while (::poll(&w, 1, 10000) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    socklen_t len = sizeof err;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    connected = err == 0 ? 0 : -1;
+    errno = err;
+  }
+  if (connected != 0) {
     int err = errno;
     ::close(fd);
     if (err != ECONNREFUSED) return true;
@@ -145,6 +157,7 @@ inline bool endpointRequest(std::string_view input) {
   bool ok = true;
   for (std::size_t off = 0; ok && off < input.size();) {
     ssize_t n = ::send(fd, input.data() + off, input.size() - off, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the endpoint may close on a bad request before reading it all
     off += static_cast<std::size_t>(n);
   }
@@ -153,12 +166,16 @@ inline bool endpointRequest(std::string_view input) {
   char buf[4096];
   while (ok) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) {
+    // libFuzzer's timeout alarm interrupts waits now and then.
+    int ready = ::poll(&p, 1, 10000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
       std::fprintf(stderr, "endpoint: no answer and no close within 10 s\n");
       ok = false;
       break;
     }
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
   }
   ::close(fd);
