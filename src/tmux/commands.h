@@ -37,12 +37,12 @@ struct TmuxWindowInfo {
 
 // OK for a name tmux keeps and finds as written. Refused: "#" (tmux expands formats
 // such as "#(command)" in names), ":" and "." (target separators, which tmux also
-// rewrites in names), "$" and "\\" (stored escaped, so the session could not be
+// rewrites in names), "$" and "\" (stored escaped, so the session could not be
 // named again), a leading "@" (a window id), and control characters.
 // The error reads: tmux session name "<name>" cannot be used: <why>.
 Status checkSessionName(std::string_view name);
-// The same for naming a session that exists, which may carry the "\\$" and "\\\\"
-// tmux stored (as its listing shows them): only "$" and "\\" are let through.
+// The same for naming a session that exists, which may carry the "\$" and "\\"
+// tmux stored (as its listing shows them): only "$" and "\" are let through.
 Status checkSessionTarget(std::string_view name);
 
 // Session names are targeted exactly ("=name"), so that "ab" never reaches "abc".
