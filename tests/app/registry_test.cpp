@@ -762,8 +762,15 @@ TEST_F(RemoteCommandsTest, CommandsEndedBySignalOrLostConnectionSaySo) {
 
 // A channel that cannot be opened says so once, for tmux and archive commands alike.
 TEST_F(RemoteCommandsTest, AChannelThatCannotOpenSaysTheContextOnce) {
-  // The shell's parent is the server process of this connection: the connection dies with it.
-  (void)app->sftpRunCmd(hostId, "kill -9 $PPID");
+  // The server takes so many sessions on one connection (MaxSessions), then refuses
+  // the next one; the connection itself stays up.
+  std::vector<std::string> open;
+  for (int i = 0; i < 150; i++) {
+    auto t = app->openTerminal(hostId, 80, 24);
+    if (!t.ok()) break;
+    open.push_back(t.value());
+  }
+  ASSERT_LT(open.size(), 150u) << "the server never refused a session";
   for (const char* method : {"TmuxNewSession", "SFTPGzip"}) {
     SCOPED_TRACE(method);
     auto r = call(method, {hostId, "x"});
@@ -771,6 +778,8 @@ TEST_F(RemoteCommandsTest, AChannelThatCannotOpenSaysTheContextOnce) {
     EXPECT_EQ(r.error().rfind("could not open SSH session: ", 0), 0u) << r.error();
     EXPECT_EQ(r.error().find("SSH session", 20), std::string::npos) << r.error();
   }
+  EXPECT_TRUE(app->isConnected(hostId));
+  for (const std::string& t : open) app->closeTerminal(t);
 }
 
 // An archive path typed as "-T" is a file name, not an option of the tool.
