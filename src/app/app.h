@@ -91,6 +91,8 @@ class App {
   static constexpr std::chrono::seconds kDefaultKeepalive{15};
   bool isConnected(const std::string& hostId);
   Status trustHost(const std::string& host, int64_t port);
+  // Replaces the keys on record for host:port with the pending one.
+  Status replaceHostKey(const std::string& host, int64_t port);
   Result<std::string> hostFingerprint(const std::string& host, int64_t port);
   Status testConnection(const host::HostConfig& cfg);
   Result<std::string> openTerminal(const std::string& hostId, int cols, int rows);
@@ -174,8 +176,15 @@ class App {
   std::mutex localTerminalsMu_;  // guards localTerminals_; taken alone
   std::unordered_map<std::string, std::shared_ptr<terminal::LocalTerminal>> localTerminals_;
 
+  // A key that failed the check, held for the user's decision. A changed key
+  // (the host has other keys on record) can only replace those, never be added
+  // beside them.
+  struct PendingKey {
+    ssh::HostKey key;
+    bool changed = false;
+  };
   std::mutex pendingKeysMu_;  // guards pendingKeys_; taken alone
-  std::unordered_map<std::string, ssh::HostKey> pendingKeys_;  // "host:port" → key that failed the check
+  std::unordered_map<std::string, PendingKey> pendingKeys_;  // "host:port" → key that failed the check
 
   std::mutex idMu_;  // guards nextId_
   int64_t nextId_ = 0;

@@ -45,7 +45,7 @@ Result<int64_t> App::importHosts() {
   for (const auto& cfg : entries.value()) {
     auto id = hosts_->save(cfg);
     if (!id) {
-      logLine("app", "ImportHosts: failed to save " + json(cfg.name).dump() + ": " + id.error());
+      logLine("app", "ImportHosts: failed to save " + json(logValue(cfg.name)).dump() + ": " + id.error());
       continue;
     }
     count++;
