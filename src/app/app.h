@@ -97,6 +97,8 @@ class App {
   Status localRename(const std::string& oldPath, const std::string& newPath);
   // Removes a local file, symbolic link or empty folder.
   Status localDelete(const std::string& path);
+  // Creates a local folder and its missing parents; an existing folder is success.
+  Status localMkDir(const std::string& path);
   // Starts and registers a forward on a connected host; its id.
   Result<std::string> startForward(const std::string& hostId, const host::ForwardConfig& cfg);
   // Stops and unregisters; an unknown id does nothing.

@@ -51,6 +51,15 @@ Status App::localDelete(const std::string& path) {
   return {};
 }
 
+Status App::localMkDir(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  // An existing folder is success; an existing file of that name is not.
+  if (!ec && std::filesystem::is_directory(path, ec)) return {};
+  if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+  return Error{"mkdir " + path + ": " + ec.message()};
+}
+
 Result<std::vector<sftp::FileEntry>> App::localListDir(const std::string& path) {
   std::error_code ec;
   std::filesystem::directory_iterator it(path, ec);
@@ -102,6 +111,12 @@ void App::bindLocalFiles(bridge::Bridge& b) {
     auto path = a.path(0);
     if (!path) return std::move(path).takeError();
     if (auto st = localDelete(path.value()); !st) return std::move(st).takeError();
+    return json(nullptr);
+  });
+  b.bind("LocalMkDir", [this](const Args& a) -> Result<json> {
+    auto path = a.path(0);
+    if (!path) return std::move(path).takeError();
+    if (auto st = localMkDir(path.value()); !st) return std::move(st).takeError();
     return json(nullptr);
   });
   b.bind("BrowseLocalFile", [this](const Args&) { return dialogAnswer(dialogs_.openFile("Select File", {})); });

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "app/app.h"
 #include "app/fake_dialogs.h"
 #include "app/test_config.h"
@@ -91,6 +93,17 @@ TEST_F(LocalFilesTest, DeleteRefusesFullFoldersAndMissingPaths) {
   auto nul = call("LocalDelete", {std::string("a\0b", 3)});
   ASSERT_FALSE(nul.ok());
   EXPECT_NE(nul.error().find("contains a NUL character"), std::string::npos) << nul.error();
+}
+
+TEST_F(LocalFilesTest, MkDirMakesParentsAndAcceptsAnExistingFolder) {
+  ASSERT_TRUE(call("LocalMkDir", {dir + "/new/deeper/leaf"}).ok());
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/new/deeper/leaf"));
+  EXPECT_TRUE(call("LocalMkDir", {dir + "/full"}).ok());
+  EXPECT_EQ(content(dir + "/full/inner/keep.txt"), "kept");
+  auto onFile = call("LocalMkDir", {dir + "/a.txt"});
+  ASSERT_FALSE(onFile.ok());
+  EXPECT_EQ(onFile.error().rfind("mkdir " + dir + "/a.txt: ", 0), 0u) << onFile.error();
+  EXPECT_EQ(content(dir + "/a.txt"), "alpha");
 }
 
 }  // namespace
