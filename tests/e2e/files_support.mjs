@@ -13,6 +13,8 @@ export async function connectHost(page, sshd, name = 'files-host') {
     (h) => window.__kelvor.SaveHost({ name: h.name, host: '127.0.0.1', port: h.port, username: h.user, auth_type: 'password', password: h.password }),
     { name, port: sshd.port, user: sshd.user, password: sshd.password },
   );
+  // The first attempt meets the unknown key; trusting it lets the list connect.
+  await page.evaluate((hostId) => window.__kelvor.call('Connect', hostId).then(() => 'connected', (e) => e.message), id);
   await page.evaluate((port) => window.__kelvor.call('TrustHost', '127.0.0.1', port), sshd.port);
   await page.evaluate(() => window.__kelvor.reload());
   await waitReady(page);
