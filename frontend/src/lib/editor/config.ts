@@ -16,6 +16,7 @@ export interface EditorSettings {
 
 const styling = EditorView.theme({
   '&': { height: '100%', fontSize: '13px' },
+  '&.cm-focused': { outline: 'none' },
   '.cm-scroller': { fontFamily: '"JetBrains Mono", "Fira Code", monospace', overflow: 'auto' },
   '.cm-content': { padding: '8px 0' },
 });
