@@ -6,7 +6,7 @@ import { useBridge } from '../bridge/api';
 import { MemoryTransport } from '../bridge/testing';
 import { settingsStore } from '../stores/settings';
 import { tabStore } from '../stores/tabs';
-import EditorView from './EditorView.svelte';
+import Editor from './Editor.svelte';
 
 let files: Record<string, string>;
 
@@ -34,16 +34,16 @@ beforeEach(() => {
 function open(path: string) {
   const id = tabStore.open({ type: 'editor', hostId: 'h1', title: path.split('/').pop()!, remotePath: path });
   const tab = tabStore.snapshot().tabs.find((t) => t.id === id)!;
-  render(EditorView, { tab, visible: true });
+  render(Editor, { tab, visible: true });
   return id;
 }
 
 const widget = () => CodeMirror.findFromDOM(screen.getByTestId('editor-widget').querySelector('.cm-editor') as HTMLElement)!;
 
-describe('EditorView', () => {
+describe('Editor', () => {
   it('a change marks the tab; a theme change builds the editor again with the text and the mark kept', async () => {
     const id = open('/srv/app.py');
-    await waitFor(() => expect(screen.getByTestId('editor-view').dataset.ready).toBe('1'));
+    await waitFor(() => expect(screen.getByTestId('editor').dataset.ready).toBe('1'));
     const first = widget();
     first.dispatch({ changes: { from: first.state.doc.length, insert: 'print(2)\n' } });
     await waitFor(() => expect(screen.getByTestId('editor-unsaved').textContent).toBe('● Unsaved'));
@@ -53,7 +53,7 @@ describe('EditorView', () => {
     await waitFor(() => expect(widget()).not.toBe(first));
     expect(widget().state.doc.toString()).toBe('print(1)\nprint(2)\n');
     expect(screen.getByTestId('editor-unsaved')).toBeTruthy();
-    expect(screen.getByTestId('editor-view').style.getPropertyValue('--ed-bg')).toBe('#282a36');
+    expect(screen.getByTestId('editor').style.getPropertyValue('--ed-bg')).toBe('#282a36');
 
     screen.getByTestId('editor-save').click();
     await waitFor(() => expect(screen.queryByTestId('editor-unsaved')).toBeNull());
