@@ -44,6 +44,8 @@ export class PaneState {
   /** The entries as drawn: hidden ones left out unless shown, sorted. */
   rows = $derived(sortEntries(shownEntries(this.entries, this.showHidden), this.sort));
   selected = $derived(selectedOf(this.rows, this.selection));
+  /** Numbers the listings asked for: only the latest one's answer is shown. */
+  request = 0;
 }
 
 const errText = (err: unknown) => (err instanceof Error ? err.message : String(err));
@@ -80,16 +82,20 @@ export class FilePanel {
   async list(side: Side, path?: string): Promise<void> {
     const pane = this.pane(side);
     const target = path ?? pane.path;
+    const request = ++pane.request;
     pane.loading = true;
     pane.error = '';
     try {
-      pane.entries = await (side === 'local' ? this.api.listLocal(target) : this.api.listRemote(target));
+      const entries = await (side === 'local' ? this.api.listLocal(target) : this.api.listRemote(target));
+      // A listing asked for later has taken over the pane.
+      if (request !== pane.request) return;
+      pane.entries = entries;
       pane.path = target;
       pane.selection = EMPTY_SELECTION;
     } catch (err) {
-      pane.error = errText(err);
+      if (request === pane.request) pane.error = errText(err);
     } finally {
-      pane.loading = false;
+      if (request === pane.request) pane.loading = false;
     }
   }
 

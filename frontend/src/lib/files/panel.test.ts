@@ -71,6 +71,25 @@ describe('FilePanel', () => {
     expect(panel.remote.loading).toBe(false);
   });
 
+  it('a listing asked for later wins over an earlier one that answers last', async () => {
+    const { panel } = setup({ '/': [f('//etc', true)], '/srv': [f('/srv/a')] });
+    let answerRoot: () => void = () => {};
+    const slowRoot = new Promise<void>((r) => (answerRoot = r));
+    const api = (panel as unknown as { api: FilesApi }).api;
+    const list = api.listRemote;
+    api.listRemote = async (p) => {
+      if (p === '/') await slowRoot;
+      return list(p);
+    };
+    const first = panel.list('remote', '/');
+    await panel.list('remote', '/srv');
+    answerRoot();
+    await first;
+    expect(panel.remote.path).toBe('/srv');
+    expect(panel.remote.entries.map((e) => e.name)).toEqual(['a']);
+    expect(panel.remote.loading).toBe(false);
+  });
+
   it('rename: the same name calls nothing; another goes beside the entry', async () => {
     const { panel, calls, ui } = setup({ '/': [], '/srv': [] });
     await panel.list('remote', '/srv');
