@@ -29,7 +29,7 @@ export async function openSftp(page, row) {
   await row.click({ button: 'right' });
   await page.getByTestId('hm-sftp').click();
   const view = page.locator('[data-testid="tab-body"][data-visible="1"] [data-testid="sftp-view"]');
-  await view.waitFor();
+  await view.locator('[data-testid="remote-pane"][data-path="/"]').waitFor();
   return view;
 }
 

@@ -75,8 +75,10 @@ export class FilePanel {
     } catch (err) {
       this.local.error = errText(err);
     }
-    const local = home ? this.list('local', home) : Promise.resolve();
-    await Promise.all([local, this.list('remote', '/')]);
+    // A folder the user asked for meanwhile is not replaced by the first listing.
+    const local = home && this.local.request === 0 ? this.list('local', home) : Promise.resolve();
+    const remote = this.remote.request === 0 ? this.list('remote', '/') : Promise.resolve();
+    await Promise.all([local, remote]);
   }
 
   async list(side: Side, path?: string): Promise<void> {

@@ -90,6 +90,14 @@ describe('FilePanel', () => {
     expect(panel.remote.loading).toBe(false);
   });
 
+  it('a folder asked for before the first listing is not replaced by it', async () => {
+    const { panel } = setup({ '/': [], '/srv': [f('/srv/a')] });
+    const opening = panel.open();
+    await panel.list('remote', '/srv');
+    await opening;
+    expect(panel.remote.path).toBe('/srv');
+  });
+
   it('rename: the same name calls nothing; another goes beside the entry', async () => {
     const { panel, calls, ui } = setup({ '/': [], '/srv': [] });
     await panel.list('remote', '/srv');
