@@ -6,7 +6,6 @@ import { emacs } from '@replit/codemirror-emacs';
 import { Prec, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { basicSetup } from 'codemirror';
-import { languageExtension, languageFor } from './languages';
 import { themeExtension } from './themes';
 
 export interface EditorSettings {
@@ -21,7 +20,8 @@ const styling = EditorView.theme({
   '.cm-content': { padding: '8px 0' },
 });
 
-export function editorExtensions(path: string, settings: EditorSettings, onChange: () => void): Extension[] {
+/** language: the file's mode (languages.ts), null for plain text. */
+export function editorExtensions(language: Extension | null, settings: EditorSettings, onChange: () => void): Extension[] {
   const out: Extension[] = [basicSetup];
   const theme = themeExtension(settings.theme);
   if (theme) out.push(theme);
@@ -32,7 +32,6 @@ export function editorExtensions(path: string, settings: EditorSettings, onChang
     }),
     styling,
   );
-  const lang = languageFor(path);
-  if (lang) out.push(languageExtension(lang));
+  if (language) out.push(language);
   return out;
 }

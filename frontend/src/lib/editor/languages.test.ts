@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { extensionOf, languageExtension, languageFor, type LanguageName } from './languages';
+import { extensionOf, languageExtension, languageFor, languageOf, type LanguageName } from './languages';
 
 describe('languageFor', () => {
   it.each<[string, LanguageName | null]>([
@@ -41,9 +41,10 @@ describe('languageFor', () => {
     expect(extensionOf('/home/a.b/Makefile')).toBe('b/makefile');
   });
 
-  it('every language builds an editor extension', () => {
+  it('every language loads an editor extension; plain text has none', async () => {
     for (const name of ['javascript', 'jsx', 'typescript', 'tsx', 'python', 'css', 'html', 'json', 'xml', 'sql', 'markdown', 'cpp', 'java', 'rust', 'go', 'shell', 'yaml'] as const) {
-      expect(languageExtension(name)).toBeTruthy();
+      expect(await languageExtension(name)).toBeTruthy();
     }
+    expect(await languageOf('/srv/Makefile')).toBeNull();
   });
 });

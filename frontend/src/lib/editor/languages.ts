@@ -1,20 +1,6 @@
 // The language mode of a file, chosen by its extension.
 
-import { cpp } from '@codemirror/lang-cpp';
-import { css } from '@codemirror/lang-css';
-import { go } from '@codemirror/lang-go';
-import { html } from '@codemirror/lang-html';
-import { java } from '@codemirror/lang-java';
-import { javascript } from '@codemirror/lang-javascript';
-import { json } from '@codemirror/lang-json';
-import { markdown } from '@codemirror/lang-markdown';
-import { python } from '@codemirror/lang-python';
-import { rust } from '@codemirror/lang-rust';
-import { sql, StandardSQL } from '@codemirror/lang-sql';
-import { xml } from '@codemirror/lang-xml';
-import { yaml } from '@codemirror/lang-yaml';
 import { StreamLanguage } from '@codemirror/language';
-import { shell } from '@codemirror/legacy-modes/mode/shell';
 import type { Extension } from '@codemirror/state';
 
 export type LanguageName =
@@ -88,42 +74,50 @@ export function languageFor(path: string): LanguageName | null {
   return Object.hasOwn(BY_EXTENSION, ext) ? BY_EXTENSION[ext] : null;
 }
 
-/** The editor extension of a language. */
-export function languageExtension(name: LanguageName): Extension {
+/** The editor extension of a language; each mode is loaded when first needed. */
+export async function languageExtension(name: LanguageName): Promise<Extension> {
   switch (name) {
     case 'javascript':
-      return javascript();
+      return (await import('@codemirror/lang-javascript')).javascript();
     case 'jsx':
-      return javascript({ jsx: true });
+      return (await import('@codemirror/lang-javascript')).javascript({ jsx: true });
     case 'typescript':
-      return javascript({ typescript: true });
+      return (await import('@codemirror/lang-javascript')).javascript({ typescript: true });
     case 'tsx':
-      return javascript({ typescript: true, jsx: true });
+      return (await import('@codemirror/lang-javascript')).javascript({ typescript: true, jsx: true });
     case 'python':
-      return python();
+      return (await import('@codemirror/lang-python')).python();
     case 'css':
-      return css();
+      return (await import('@codemirror/lang-css')).css();
     case 'html':
-      return html();
+      return (await import('@codemirror/lang-html')).html();
     case 'json':
-      return json();
+      return (await import('@codemirror/lang-json')).json();
     case 'xml':
-      return xml();
-    case 'sql':
+      return (await import('@codemirror/lang-xml')).xml();
+    case 'sql': {
+      const { sql, StandardSQL } = await import('@codemirror/lang-sql');
       return sql({ dialect: StandardSQL });
+    }
     case 'markdown':
-      return markdown();
+      return (await import('@codemirror/lang-markdown')).markdown();
     case 'cpp':
-      return cpp();
+      return (await import('@codemirror/lang-cpp')).cpp();
     case 'java':
-      return java();
+      return (await import('@codemirror/lang-java')).java();
     case 'rust':
-      return rust();
+      return (await import('@codemirror/lang-rust')).rust();
     case 'go':
-      return go();
+      return (await import('@codemirror/lang-go')).go();
     case 'shell':
-      return StreamLanguage.define(shell);
+      return StreamLanguage.define((await import('@codemirror/legacy-modes/mode/shell')).shell);
     case 'yaml':
-      return yaml();
+      return (await import('@codemirror/lang-yaml')).yaml();
   }
+}
+
+/** The language extension for a remote path; null for plain text. */
+export function languageOf(path: string): Promise<Extension | null> {
+  const name = languageFor(path);
+  return name ? languageExtension(name) : Promise.resolve(null);
 }
