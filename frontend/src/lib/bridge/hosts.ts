@@ -1,7 +1,7 @@
 // Hosts, connections and host keys.
 
 import { call, flag, list, none, subscribe } from './core';
-import type { Host, HostConfig } from './types';
+import type { Host, HostConfig, SSHConfigImport } from './types';
 
 export const listHosts = () => list<Host>('ListHosts');
 export const getHost = (id: string) => call<Host>('GetHost', id);
@@ -21,6 +21,9 @@ export const replaceHostKey = (host: string, port: number) => none('ReplaceHostK
 export const exportHosts = (ids: string[], includeSecrets: boolean) => call<unknown>('ExportHosts', ids, includeSecrets);
 /** Reads hosts from a file the back end asks the user for; resolves with how many were added. */
 export const importHosts = async () => (await call<number | null>('ImportHosts')) ?? 0;
+/** Adds the hosts of ~/.ssh/config: how many, and why the rest were not added. */
+export const importSSHConfig = async () =>
+  (await call<SSHConfigImport | null>('ImportSSHConfig')) ?? { imported: 0, skipped: [] };
 
 /** "hosts:imported": an export file was imported. */
 export const onHostsImported = (fn: (count: number) => void) => subscribe('hosts:imported', fn);

@@ -83,7 +83,12 @@ export interface ActiveForward {
 /** One running forward's counters (ForwardStats). */
 export interface ForwardStats {
   fwd_id: string;
-  [key: string]: unknown;
+  /** Carried connections open now. */
+  connections: number;
+  /** Bytes read from local sockets and sent toward the server side. */
+  bytes_out: number;
+  /** Bytes that came from the server side for local sockets. */
+  bytes_in: number;
 }
 
 /** Argument of a "transfer:progress:<id>" event. */
@@ -95,6 +100,8 @@ export interface TransferProgress {
 export interface TmuxSession {
   name: string;
   windows?: number;
+  /** Unix seconds; 0 when tmux did not say. */
+  created?: number;
   attached?: boolean;
   [key: string]: unknown;
 }
@@ -154,4 +161,11 @@ export interface Transport {
   readonly kind: 'websocket' | 'desktop';
   call(method: string, args: unknown[]): Promise<unknown>;
   close(): void;
+}
+
+/** What ImportSSHConfig did. */
+export interface SSHConfigImport {
+  imported: number;
+  /** One text per entry or line not imported: "FILE:LINE: what: why". */
+  skipped: string[];
 }
