@@ -107,6 +107,12 @@ class App {
   Result<std::string> sftpRunCmd(const std::string& hostId, const std::string& command);
   // The entries of a local folder in name order; unreadable entries left out.
   Result<std::vector<sftp::FileEntry>> localListDir(const std::string& path);
+  // Renames a local entry; fails when the new name exists already.
+  Status localRename(const std::string& oldPath, const std::string& newPath);
+  // Removes a local file, symbolic link or empty folder.
+  Status localDelete(const std::string& path);
+  // Creates a local folder and its missing parents; an existing folder is success.
+  Status localMkDir(const std::string& path);
   // Starts and registers a forward on a connected host; its id.
   Result<std::string> startForward(const std::string& hostId, const host::ForwardConfig& cfg);
   // Stops and unregisters; an unknown id does nothing.
