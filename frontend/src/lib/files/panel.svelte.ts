@@ -50,6 +50,8 @@ export class PaneState {
 
 const errText = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
+export const CONNECTION_LOST = 'Connection lost. The remote folder is listed again once the host is connected.';
+
 export class FilePanel {
   local = new PaneState();
   remote = new PaneState();
@@ -99,6 +101,19 @@ export class FilePanel {
     } finally {
       if (request === pane.request) pane.loading = false;
     }
+  }
+
+  /** The host's connection dropped: the remote pane says so and waits. */
+  connectionLost(): void {
+    this.remote.request++;
+    this.remote.loading = false;
+    this.remote.entries = [];
+    this.remote.error = CONNECTION_LOST;
+  }
+
+  /** Connected again: the remote folder is listed anew. */
+  connectionBack(): Promise<void> {
+    return this.list('remote');
   }
 
   up(side: Side): Promise<void> {

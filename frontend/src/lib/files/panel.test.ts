@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../bridge/types';
-import { FilePanel, type PanelUi } from './panel.svelte';
+import { CONNECTION_LOST, FilePanel, type PanelUi } from './panel.svelte';
 import type { FilesApi } from './sftp';
 
 const f = (path: string, isDir = false, size = 1): FileEntry => ({ name: path.split('/').pop()!, path, size, isDir, mode: isDir ? 'drwxr-xr-x' : '-rw-r--r--', modTime: '' });
@@ -179,5 +179,33 @@ describe('FilePanel', () => {
     await panel.extract(f('/srv/log.gz'));
     expect(ui.extract).toHaveBeenCalledWith(expect.objectContaining({ path: '/srv/x.tar.gz' }), 'targz', '/srv');
     expect(calls.filter((c) => !c.startsWith('list'))).toEqual(['untar /srv/x.tar.gz /srv/out true', 'gunzip /srv/log.gz true']);
+  });
+});
+
+describe('a lost connection', () => {
+  it('empties the remote pane with a notice, and lists the same folder again once back', async () => {
+    const { panel, calls } = setup({ '/': [f('/etc', true)], '/etc': [f('/etc/hosts')] });
+    await panel.open();
+    await panel.list('remote', '/etc');
+    panel.connectionLost();
+    expect(panel.remote.entries).toEqual([]);
+    expect(panel.remote.error).toBe(CONNECTION_LOST);
+    calls.length = 0;
+    await panel.connectionBack();
+    expect(calls).toEqual(['list /etc']);
+    expect(panel.remote.error).toBe('');
+    expect(panel.remote.entries.map((e) => e.path)).toEqual(['/etc/hosts']);
+  });
+
+  it('a listing still on its way when the connection drops does not fill the pane', async () => {
+    let answer: (e: FileEntry[]) => void = () => {};
+    const { panel } = setup({ '/': [] });
+    (panel as any).api.listRemote = () => new Promise<FileEntry[]>((r) => (answer = r));
+    const pending = panel.list('remote', '/');
+    panel.connectionLost();
+    answer([f('/late')]);
+    await pending;
+    expect(panel.remote.entries).toEqual([]);
+    expect(panel.remote.error).toBe(CONNECTION_LOST);
   });
 });
