@@ -259,6 +259,18 @@ void SFTPSession::learnLimits() {
   writeWindow_ = windowFor(writeSize_, kUploadWindowBytes);
 }
 
+detail::Pacer SFTPSession::pacerFor(bool upload) {
+  std::lock_guard<std::mutex> lk(paceMu_);
+  detail::Pacer p = upload ? upPace_ : downPace_;
+  p.restart();
+  return p;
+}
+
+void SFTPSession::learnt(bool upload, const detail::Pacer& p) {
+  std::lock_guard<std::mutex> lk(paceMu_);
+  (upload ? upPace_ : downPace_) = p;
+}
+
 void SFTPSession::closeHandleAsync(const std::string& handle) {
   (void)client_->submit([&](uint32_t id) { return encodeClose(id, handle); }, [](Result<Reply>) {});
 }
@@ -490,9 +502,16 @@ Status SFTPSession::writeReplacing(const std::string& path, const detail::ChunkS
     if (!inPlaceFallback || !t.existing) return wrapError(openContext, h.error());
     Result<std::string> direct = open(t.path, open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
     if (!direct) return wrapError(openContext, direct.error());
-    return detail::pipelinedWrite(*client_, direct.value(), writeSize_, writeWindow_, source, acked, true, cancel);
+    detail::Pacer pacer = pacerFor(true);
+    Status st = detail::pipelinedWrite(*client_, direct.value(), writeSize_, writeWindow_, source, acked, true, cancel,
+                                       &pacer);
+    learnt(true, pacer);
+    return st;
   }
-  Status st = detail::pipelinedWrite(*client_, h.value().handle, writeSize_, writeWindow_, source, acked, true, cancel);
+  detail::Pacer pacer = pacerFor(true);
+  Status st = detail::pipelinedWrite(*client_, h.value().handle, writeSize_, writeWindow_, source, acked, true,
+                                     cancel, &pacer);
+  learnt(true, pacer);
   if (st) st = renameOver(partial, t.path);
   // The CLOSE went out before this, so the server removes a closed file.
   if (!st) (void)simple([&](uint32_t id) { return encodeRemove(id, partial); });
@@ -526,6 +545,7 @@ Status SFTPSession::Download(const std::string& remotePath, const std::string& l
       copied = local.create();
       if (copied) {
         detail::ChunkProgress progress(onProgress, total, kChunkSize);
+        detail::Pacer pacer = pacerFor(false);
         copied = detail::pipelinedRead(
             *client_, handle, static_cast<uint64_t>(total), readSize_, readWindow_,
             [&](std::string_view data) -> Status {
@@ -533,7 +553,8 @@ Status SFTPSession::Download(const std::string& remotePath, const std::string& l
               progress.add(static_cast<int64_t>(data.size()));
               return {};
             },
-            cancel);
+            cancel, &pacer);
+        learnt(false, pacer);
         if (copied) copied = local.commit();
         if (copied) progress.finish();
       }

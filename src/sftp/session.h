@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,20 @@ inline constexpr std::size_t kTransferWindow = 64;
 // short and measured fastest on loopback (bench/sftp_ssh.sh), at the cost of
 // 1 MiB per round trip on a long link.
 inline constexpr std::size_t kUploadWindowBytes = 1024 * 1024;
+
+// The most a download and an upload keep in flight once sized to the link
+// (detail::Pacer: the link's bandwidth-delay product plus a short queue,
+// starting from kTransferWindowBytes and kUploadWindowBytes).
+// Downloads: 8 MiB fills 80 MB/s at 100 ms and 400 MB/s at 20 ms, and is
+// also the most memory the replies of one transfer can hold. Uploads: the
+// server's window (2 MiB per channel for OpenSSH's sshd) caps what is on the
+// wire; 4 MiB, twice that, keeps its window in use while its adjusts and our
+// confirmations travel back, without a long queue here.
+inline constexpr std::size_t kDownloadPaceCapBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kUploadPaceCapBytes = 4 * 1024 * 1024;
+// The receive window of the SFTP channel: above what downloads keep in
+// flight, so that the channel window never is what limits them.
+inline constexpr std::uint32_t kSftpReceiveWindow = 16 * 1024 * 1024;
 
 // READDIR requests a listing keeps in flight on its handle (the server
 // answers them in order, so the entries still arrive in its order).
@@ -211,6 +226,12 @@ class SFTPSession {
   std::size_t readWindow_ = windowFor(kChunkSize);
   std::size_t writeWindow_ = windowFor(kChunkSize, kUploadWindowBytes);
   bool posixRename_ = false;  // the server offers posix-rename@openssh.com
+  // What transfers have learnt of the link, for the next one to start from.
+  std::mutex paceMu_;
+  detail::Pacer downPace_{kTransferWindowBytes, kDownloadPaceCapBytes};  // under paceMu_
+  detail::Pacer upPace_{kUploadWindowBytes, kUploadPaceCapBytes};        // under paceMu_
+  detail::Pacer pacerFor(bool upload);
+  void learnt(bool upload, const detail::Pacer& p);
 };
 
 

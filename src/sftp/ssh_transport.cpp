@@ -22,6 +22,7 @@ ChannelOpener subsystemOpener(std::shared_ptr<ssh::Connection> connection) {
   return [connection](std::shared_ptr<Client> c) -> Result<std::shared_ptr<ByteChannel>> {
     std::weak_ptr<Client> weak = c;
     ssh::ChannelCallbacks cb;
+    cb.receiveWindow = kSftpReceiveWindow;
     cb.onData = [weak](std::string_view bytes, bool isStderr) {
       if (isStderr) return;
       if (auto cl = weak.lock()) cl->onData(bytes);

@@ -9,7 +9,8 @@
 
 namespace kelvor::sftp {
 
-// Opens "sftp" subsystem channels on the connection (each call a new one).
+// Opens "sftp" subsystem channels on the connection (each call a new one),
+// with a receive window of kSftpReceiveWindow.
 ChannelOpener subsystemOpener(std::shared_ptr<ssh::Connection> connection);
 
 }  // namespace kelvor::sftp
