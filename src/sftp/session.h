@@ -2,6 +2,7 @@
 // directories, transfers with progress, permissions and ownership.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,18 @@ inline constexpr std::size_t kUploadPaceCapBytes = 4 * 1024 * 1024;
 // The receive window of the SFTP channel: above what downloads keep in
 // flight, so that the channel window never is what limits them.
 inline constexpr std::uint32_t kSftpReceiveWindow = 16 * 1024 * 1024;
+
+// A transfer of at least kParallelThresholdBytes over a link whose round
+// trip is at least kParallelMinRtt moves over up to kParallelChannels SFTP
+// channels of the connection, each taking kParallelPieceBytes pieces as it
+// is ready for them. One channel's window (about 2 MiB from OpenSSH's sshd)
+// caps a single channel to a window per round trip; four of them carry four.
+// On loopback and a LAN the server's one process per channel is not what
+// limits, the CPU is, so a single channel is used there.
+inline constexpr std::size_t kParallelChannels = 4;
+inline constexpr int64_t kParallelThresholdBytes = 64 * 1024 * 1024;
+inline constexpr std::chrono::milliseconds kParallelMinRtt{2};
+inline constexpr uint32_t kParallelPieceBytes = 8 * 1024 * 1024;
 
 // READDIR requests a listing keeps in flight on its handle (the server
 // answers them in order, so the entries still arrive in its order).
@@ -114,8 +127,9 @@ Result<std::unique_ptr<SFTPSession>> NewSFTPSession(const ChannelOpener& open);
 // session. Paths are used exactly as given.
 class SFTPSession {
  public:
-  // Adopts a started client. Prefer NewSFTPSession.
-  explicit SFTPSession(std::shared_ptr<Client> client);
+  // Adopts a started client. Prefer NewSFTPSession. With `open`, large
+  // transfers may open more channels with it (see kParallelChannels).
+  explicit SFTPSession(std::shared_ptr<Client> client, ChannelOpener open = {});
   // Closes the client.
   ~SFTPSession();
   SFTPSession(const SFTPSession&) = delete;
@@ -184,6 +198,13 @@ class SFTPSession {
   // Errors: "must specify at least UID or GID", "new session: %w", "chown failed: %w — %s".
   Status Chown(const CommandRunner& run, const std::string& path, const ChownOpts& opts);
 
+  // How many channels a transfer of at least `threshold` bytes may use (1:
+  // never more than the session's own); the round-trip rule still applies
+  // unless `anyRtt`. For tests and settings.
+  void setParallel(std::size_t channels, int64_t threshold, bool anyRtt = false);
+  // Channels a transfer of `size` bytes would use.
+  std::size_t channelsFor(int64_t size) const;
+
   // The underlying client (for tests and diagnostics).
   Client& client() { return *client_; }
 
@@ -215,12 +236,32 @@ class SFTPSession {
   // Puts `from` in the place of `to`, replacing it.
   Status renameOver(const std::string& from, const std::string& to);
   // The write to a partial file and the rename of Upload; an open failure is
-  // wrapped in `openContext`.
+  // wrapped in `openContext`. With `pieces`, `total` bytes may be written
+  // over several channels.
   Status writeReplacing(const std::string& path, const detail::ChunkSource& source,
                         const std::function<void(std::size_t n)>& acked, const CancelToken* cancel,
-                        bool inPlaceFallback, const std::string& openContext);
+                        bool inPlaceFallback, const std::string& openContext,
+                        const detail::PieceSource* pieces = nullptr, int64_t total = 0);
+  // More started clients on channels of their own (at most n; fewer when
+  // they cannot be opened), kept for later transfers.
+  std::vector<std::shared_ptr<Client>> helpers(std::size_t n);
+  // The parallel forms: the session's own client with `handle` open on the
+  // remote file, and up to n - 1 helpers.
+  Status downloadParallel(const std::string& remotePath, const std::string& handle, uint64_t total, int fd,
+                          const std::string& localPath, const std::function<void(std::size_t)>& progress,
+                          const CancelToken* cancel, std::size_t n);
+  Status uploadParallel(const std::string& partial, const std::string& handle, uint64_t total,
+                        const detail::PieceSource& pieces, const std::function<void(std::size_t)>& acked,
+                        const CancelToken* cancel, std::size_t n);
 
   std::shared_ptr<Client> client_;
+  ChannelOpener open_;
+  std::mutex helpersMu_;
+  std::vector<std::shared_ptr<Client>> helpers_;  // under helpersMu_
+  std::atomic<std::size_t> parallel_{kParallelChannels};
+  std::atomic<int64_t> parallelThreshold_{kParallelThresholdBytes};
+  std::atomic<bool> parallelAnyRtt_{false};
+  std::chrono::steady_clock::duration rtt_{};  // one request's round trip, measured at the start; 0: unknown
   uint32_t readSize_ = kChunkSize;
   uint32_t writeSize_ = kChunkSize;
   std::size_t readWindow_ = windowFor(kChunkSize);

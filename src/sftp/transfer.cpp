@@ -318,6 +318,136 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
   }
 }
 
+Status pipelinedReadPieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
+                           std::size_t window, const std::function<Status(uint64_t offset, std::string_view data)>& sink,
+                           const CancelToken* cancel, Pacer* pacer) {
+  auto sh = std::make_shared<Shared>();
+  const CancelToken::Subscription watching = watch(cancel, sh);
+  std::deque<SlotPtr> queue;
+  Batch batch(client, sh, true);
+  if (window == 0) window = 1;
+  if (chunk == 0) chunk = 1;
+  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
+  Budget budget(window, pacer);
+  std::size_t inFlight = 0;
+  bool more = true;
+  uint64_t pieceAt = 0, pieceEnd = 0;  // what is left of the current piece
+  for (;;) {
+    while (more) {
+      if (pieceAt == pieceEnd) {
+        uint32_t len = 0;
+        more = next(pieceAt, len, std::numeric_limits<uint32_t>::max());
+        if (!more) break;
+        pieceEnd = pieceAt + len;
+        if (len == 0) continue;
+      }
+      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunk, pieceEnd - pieceAt));
+      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
+      batch.bytes() += encodeRead(0, handle, pieceAt, length);
+      batch.added(std::make_shared<Slot>(pieceAt, length));
+      pieceAt += length;
+      if (batch.bytes().size() >= kBatchBytes) {
+        inFlight += batch.requested();
+        if (Status st = batch.send(queue); !st) return st;
+      }
+    }
+    inFlight += batch.requested();
+    if (Status st = batch.send(queue); !st) return st;
+    if (queue.empty()) return {};
+    if (!waitDone(*sh, *queue.front())) return Error{kCancelledText};
+    while (!queue.empty() && isDone(*sh, *queue.front())) {
+      SlotPtr slot = std::move(queue.front());
+      queue.pop_front();
+      inFlight -= slot->length;
+      budget.answered(*slot);
+      if (slot->failed) return Error{slot->error};
+      if (slot->eof) return Error{"the file became shorter during the transfer"};
+      if (Status st = sink(slot->offset, slot->data); !st) return st;
+      const uint64_t got = slot->data.size();
+      if (got < slot->length) {
+        auto rest = std::make_shared<Slot>(slot->offset + got, static_cast<uint32_t>(slot->length - got));
+        Status st = client.submit(
+            [&](uint32_t id) { return encodeRead(id, handle, rest->offset, rest->length); },
+            [sh, rest](Result<Reply> r) { complete(sh, rest, std::move(r), true); });
+        if (!st) return st;
+        inFlight += rest->length;
+        queue.push_front(std::move(rest));
+        break;
+      }
+    }
+  }
+}
+
+Status pipelinedWritePieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
+                            std::size_t window, const PieceSource& source,
+                            const std::function<void(std::size_t n)>& acked, const CancelToken* cancel, Pacer* pacer) {
+  auto sh = std::make_shared<Shared>();
+  const CancelToken::Subscription watching = watch(cancel, sh);
+  std::deque<SlotPtr> queue;
+  Batch batch(client, sh, false);
+  if (window == 0) window = 1;
+  if (chunk == 0) chunk = 1;
+  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
+  Budget budget(window, pacer);
+  std::size_t inFlight = 0;
+  bool more = true, closeSent = false;
+  uint64_t pieceAt = 0, pieceEnd = 0;
+  const std::size_t header = writeHeaderSize(handle);
+  auto failed = [&](Status st) -> Status {
+    if (!closeSent) (void)client.submit([&](uint32_t id) { return encodeClose(id, handle); }, [](Result<Reply>) {});
+    return st;
+  };
+  for (;;) {
+    if (isCancelled(*sh)) return failed(Error{kCancelledText});
+    while (more) {
+      if (pieceAt == pieceEnd) {
+        uint32_t len = 0;
+        more = next(pieceAt, len, std::numeric_limits<uint32_t>::max());
+        if (!more) {
+          batch.bytes() += encodeClose(0, handle);
+          auto slot = std::make_shared<Slot>(pieceAt, 0);
+          slot->isClose = true;
+          batch.added(std::move(slot));
+          closeSent = true;
+          break;
+        }
+        pieceEnd = pieceAt + len;
+        if (len == 0) continue;
+      }
+      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunk, pieceEnd - pieceAt));
+      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
+      std::string& bytes = batch.bytes();
+      if (bytes.empty()) bytes.reserve(kBatchBytes + header + chunk);
+      const std::size_t at = bytes.size();
+      bytes.resize(at + header + length);
+      if (Status st = source(pieceAt, bytes.data() + at + header, length); !st) return failed(std::move(st));
+      putWriteHeader(bytes.data() + at, 0, handle, pieceAt, length);
+      batch.added(std::make_shared<Slot>(pieceAt, length));
+      pieceAt += length;
+      if (bytes.size() >= kBatchBytes) {
+        inFlight += batch.requested();
+        if (Status st = batch.send(queue); !st) return failed(std::move(st));
+      }
+    }
+    inFlight += batch.requested();
+    if (Status st = batch.send(queue); !st) {
+      closeSent = false;
+      return failed(std::move(st));
+    }
+    if (queue.empty()) return {};
+    if (!waitDone(*sh, *queue.front())) return closeSent ? Status(Error{kCancelledText}) : failed(Error{kCancelledText});
+    while (!queue.empty() && isDone(*sh, *queue.front())) {
+      SlotPtr slot = std::move(queue.front());
+      queue.pop_front();
+      if (slot->isClose) return {};
+      if (slot->failed) return failed(Error{slot->error});
+      inFlight -= slot->length;
+      budget.answered(*slot);
+      if (acked) acked(slot->length);
+    }
+  }
+}
+
 void Pacer::answered(std::size_t bytes, Clock::time_point sent, Clock::time_point now) {
   if (now > sent) minRtt_ = std::min(minRtt_, now - sent);
   if (since_ == Clock::time_point{}) {

@@ -95,6 +95,30 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
                       const ChunkSource& source, const std::function<void(std::size_t n)>& acked,
                       bool closeAtEnd, const CancelToken* cancel = nullptr, Pacer* pacer = nullptr);
 
+// The next piece of a transfer that runs over several channels: false when
+// there is none left; else `offset` and `length` (at most `max`). Thread-safe
+// where several channels share it.
+using NextPiece = std::function<bool(uint64_t& offset, uint32_t& length, uint32_t max)>;
+
+// Reads the pieces `next` hands out, each exactly (the file must not end
+// before it), with requests in flight as pipelinedRead; `sink` gets every
+// reply's data with its offset, in the order the requests went out. End of
+// file inside a piece is the error "the file became shorter during the
+// transfer". Blocking.
+Status pipelinedReadPieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
+                           std::size_t window, const std::function<Status(uint64_t offset, std::string_view data)>& sink,
+                           const CancelToken* cancel, Pacer* pacer);
+
+// Fills dst with the `length` bytes at `offset` of what is being sent.
+using PieceSource = std::function<Status(uint64_t offset, char* dst, uint32_t length)>;
+
+// Writes the pieces `next` hands out, as pipelinedWrite writes its chunks
+// (CLOSE behind the last one, waited for; after a failure, sent without
+// waiting). Blocking.
+Status pipelinedWritePieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
+                            std::size_t window, const PieceSource& source,
+                            const std::function<void(std::size_t n)>& acked, const CancelToken* cancel, Pacer* pacer);
+
 // Reports progress at every chunk boundary: one call per `chunk` bytes, in
 // order, with the cumulative count and the total, and one more for a last
 // partial chunk once the count reaches the total (or at finish()).
