@@ -103,7 +103,7 @@ class Bench {
   double oursSftp(bool up) {
     std::shared_ptr<ssh::Connection> conn = dialOurs();
     auto t0 = Clock::now();
-    auto s = sftp::NewSFTPSession(sftp::subsystemOpener(conn));
+    auto s = sftp::openSession(conn);
     if (!s) fail("sftp: " + s.error());
     Status st = up ? s.value()->Upload(local_ + ".up", server_.dir() + "/line_up", nullptr)
                    : s.value()->Download(source_, local_, nullptr);
@@ -176,7 +176,7 @@ class Bench {
     auto term = conn->openTerminal(80, 24, "xterm", kEchoCommand, cb);
     if (!term.ok()) fail("terminal: " + term.error());
     const std::size_t shown = screen.waitPast("READY");
-    auto s = sftp::NewSFTPSession(sftp::subsystemOpener(conn));
+    auto s = sftp::openSession(conn);
     if (!s) fail("sftp: " + s.error());
     std::atomic<bool> stop{false};
     sftp::CancelToken cancel;

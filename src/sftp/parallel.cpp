@@ -86,9 +86,27 @@ void SFTPSession::setParallel(std::size_t channels, int64_t threshold, bool anyR
   parallelAnyRtt_ = anyRtt;
 }
 
+void SFTPSession::allowMoreChannels(ChannelOpener open) {
+  std::lock_guard<std::mutex> lk(helpersMu_);
+  open_ = std::move(open);
+}
+
 std::size_t SFTPSession::channelsFor(int64_t size) const {
-  if (!open_ || size < parallelThreshold_.load() || size <= 0) return 1;
-  if (!parallelAnyRtt_.load() && rtt_ < kParallelMinRtt) return 1;
+  if (size < parallelThreshold_.load() || size <= 0) return 1;
+  {
+    std::lock_guard<std::mutex> lk(helpersMu_);
+    if (!open_) return 1;
+  }
+  if (!parallelAnyRtt_.load()) {
+    // The shortest round trip seen: one slow answer on a busy machine does
+    // not make loopback a long link.
+    auto rtt = rtt_;
+    {
+      std::lock_guard<std::mutex> lk(paceMu_);
+      rtt = std::min({rtt, downPace_.minRtt(), upPace_.minRtt()});
+    }
+    if (rtt < kParallelMinRtt) return 1;
+  }
   return parallel_.load();
 }
 

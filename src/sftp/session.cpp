@@ -153,13 +153,10 @@ Result<std::unique_ptr<SFTPSession>> NewSFTPSession(const ChannelOpener& open) {
   if (Status st = client->start(std::move(ch).value(), kHandshakeTimeout); !st) {
     return wrapError("failed to open SFTP session", st.error());
   }
-  return std::make_unique<SFTPSession>(std::move(client), open);
+  return std::make_unique<SFTPSession>(std::move(client));
 }
 
-SFTPSession::SFTPSession(std::shared_ptr<Client> client, ChannelOpener open)
-    : client_(std::move(client)), open_(std::move(open)) {
-  learnLimits();
-}
+SFTPSession::SFTPSession(std::shared_ptr<Client> client) : client_(std::move(client)) { learnLimits(); }
 
 void SFTPSession::learnLimits() {
   const std::vector<ExtensionPair> exts = client_->extensions();

@@ -68,7 +68,7 @@ inline constexpr std::uint32_t kSftpReceiveWindow = 16 * 1024 * 1024;
 // limits, the CPU is, so a single channel is used there.
 inline constexpr std::size_t kParallelChannels = 4;
 inline constexpr int64_t kParallelThresholdBytes = 64 * 1024 * 1024;
-inline constexpr std::chrono::milliseconds kParallelMinRtt{2};
+inline constexpr std::chrono::milliseconds kParallelMinRtt{5};
 inline constexpr uint32_t kParallelPieceBytes = 8 * 1024 * 1024;
 
 // READDIR requests a listing keeps in flight on its handle (the server
@@ -127,9 +127,8 @@ Result<std::unique_ptr<SFTPSession>> NewSFTPSession(const ChannelOpener& open);
 // session. Paths are used exactly as given.
 class SFTPSession {
  public:
-  // Adopts a started client. Prefer NewSFTPSession. With `open`, large
-  // transfers may open more channels with it (see kParallelChannels).
-  explicit SFTPSession(std::shared_ptr<Client> client, ChannelOpener open = {});
+  // Adopts a started client. Prefer NewSFTPSession.
+  explicit SFTPSession(std::shared_ptr<Client> client);
   // Closes the client.
   ~SFTPSession();
   SFTPSession(const SFTPSession&) = delete;
@@ -198,6 +197,9 @@ class SFTPSession {
   // Errors: "must specify at least UID or GID", "new session: %w", "chown failed: %w — %s".
   Status Chown(const CommandRunner& run, const std::string& path, const ChownOpts& opts);
 
+  // Lets large transfers open more channels with `open` (kept for the
+  // session's life, so it must not refer to anything shorter-lived).
+  void allowMoreChannels(ChannelOpener open);
   // How many channels a transfer of at least `threshold` bytes may use (1:
   // never more than the session's own); the round-trip rule still applies
   // unless `anyRtt`. For tests and settings.
@@ -255,8 +257,8 @@ class SFTPSession {
                         const CancelToken* cancel, std::size_t n);
 
   std::shared_ptr<Client> client_;
-  ChannelOpener open_;
-  std::mutex helpersMu_;
+  mutable std::mutex helpersMu_;
+  ChannelOpener open_;                             // under helpersMu_
   std::vector<std::shared_ptr<Client>> helpers_;  // under helpersMu_
   std::atomic<std::size_t> parallel_{kParallelChannels};
   std::atomic<int64_t> parallelThreshold_{kParallelThresholdBytes};
@@ -268,7 +270,7 @@ class SFTPSession {
   std::size_t writeWindow_ = windowFor(kChunkSize, kUploadWindowBytes);
   bool posixRename_ = false;  // the server offers posix-rename@openssh.com
   // What transfers have learnt of the link, for the next one to start from.
-  std::mutex paceMu_;
+  mutable std::mutex paceMu_;
   detail::Pacer downPace_{kTransferWindowBytes, kDownloadPaceCapBytes};  // under paceMu_
   detail::Pacer upPace_{kUploadWindowBytes, kUploadPaceCapBytes};        // under paceMu_
   detail::Pacer pacerFor(bool upload);

@@ -36,4 +36,10 @@ ChannelOpener subsystemOpener(std::shared_ptr<ssh::Connection> connection) {
   };
 }
 
+Result<std::unique_ptr<SFTPSession>> openSession(std::shared_ptr<ssh::Connection> connection) {
+  auto s = NewSFTPSession(subsystemOpener(connection));
+  if (s) s.value()->allowMoreChannels(subsystemOpener(std::move(connection)));
+  return s;
+}
+
 }  // namespace kelvor::sftp

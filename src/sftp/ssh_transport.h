@@ -13,4 +13,8 @@ namespace kelvor::sftp {
 // with a receive window of kSftpReceiveWindow.
 ChannelOpener subsystemOpener(std::shared_ptr<ssh::Connection> connection);
 
+// A session on the connection whose large transfers may use more channels.
+// Error: "failed to open SFTP session: %w".
+Result<std::unique_ptr<SFTPSession>> openSession(std::shared_ptr<ssh::Connection> connection);
+
 }  // namespace kelvor::sftp

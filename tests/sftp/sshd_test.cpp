@@ -86,7 +86,7 @@ class SshdTransferTest : public ::testing::Test {
     auto c = ssh::dial(cfg, kelvor::testing::fixtureHostKeyCheck(*server_));
     ASSERT_TRUE(c.ok()) << c.error();
     conn_ = std::shared_ptr<ssh::Connection>(std::move(c).value());
-    auto s = NewSFTPSession(subsystemOpener(conn_));
+    auto s = openSession(conn_);
     ASSERT_TRUE(s.ok()) << s.error();
     session_ = std::move(s).value();
   }
