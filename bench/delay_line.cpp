@@ -156,7 +156,7 @@ class Direction {
       }
       std::size_t off = 0;
       while (off < c.data.size()) {
-        ssize_t w = ::write(to_, c.data.data() + off, c.data.size() - off);
+        ssize_t w = ::send(to_, c.data.data() + off, c.data.size() - off, MSG_NOSIGNAL);
         if (w <= 0) {
           stop();
           return;
@@ -261,7 +261,7 @@ double DelayLine::measureRttMs(LinkShape shape, int n) {
     for (;;) {
       ssize_t r = ::read(c, b, sizeof b);
       if (r <= 0) break;
-      (void)!::write(c, b, static_cast<std::size_t>(r));
+      (void)!::send(c, b, static_cast<std::size_t>(r), MSG_NOSIGNAL);
     }
     ::close(c);
   });

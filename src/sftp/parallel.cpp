@@ -152,7 +152,11 @@ Status SFTPSession::downloadParallel(const std::string& remotePath, const std::s
   }
   Pieces pieces(total);
   Outcome outcome(cancel);
-  const detail::Pacer start = pacerFor(false);
+  // The channels share the link: each starts from its share of what one
+  // channel learnt, so that together they do not burst past it.
+  const detail::Pacer learnt0 = pacerFor(false);
+  const detail::Pacer start(std::max<std::size_t>(learnt0.target() / clients.size(), detail::Pacer::kPaceFloorBytes),
+                            learnt0.cap());
   runAll(clients.size(), [&](std::size_t i) {
     detail::Pacer pacer = start;
     Status st = detail::pipelinedReadPieces(
@@ -169,7 +173,6 @@ Status SFTPSession::downloadParallel(const std::string& remotePath, const std::s
         },
         outcome.stop(), &pacer);
     if (!st) outcome.failed(std::move(st));
-    if (i == 0) learnt(false, pacer);
   });
   // The session's own handle is closed by the caller.
   for (std::size_t i = 1; i < clients.size(); i++) {
@@ -192,7 +195,11 @@ Status SFTPSession::uploadParallel(const std::string& partial, const std::string
   }
   Pieces pieces(total);
   Outcome outcome(cancel);
-  const detail::Pacer start = pacerFor(true);
+  // The channels share the link: each starts from its share of what one
+  // channel learnt, so that together they do not burst past it.
+  const detail::Pacer learnt0 = pacerFor(true);
+  const detail::Pacer start(std::max<std::size_t>(learnt0.target() / clients.size(), detail::Pacer::kPaceFloorBytes),
+                            learnt0.cap());
   // Each channel closes its own handle: after its last write (waited for,
   // so that the file is complete before the rename) or at once on failure.
   runAll(clients.size(), [&](std::size_t i) {
@@ -200,7 +207,6 @@ Status SFTPSession::uploadParallel(const std::string& partial, const std::string
     Status st = detail::pipelinedWritePieces(*clients[i], handles[i], pieces.next(), writeSize_, writeWindow_, source,
                                              acked, outcome.stop(), &pacer);
     if (!st) outcome.failed(std::move(st));
-    if (i == 0) learnt(true, pacer);
   });
   return outcome.result();
 }
