@@ -107,6 +107,12 @@ std::size_t SFTPSession::channelsFor(int64_t size) const {
     }
     if (rtt < kParallelMinRtt) return 1;
   }
+  // Once a transfer has learnt the link, more channels are for a link one
+  // channel cannot fill; on a slower one they would only queue more.
+  {
+    std::lock_guard<std::mutex> lk(paceMu_);
+    if (downPace_.minRtt() != detail::Pacer::Clock::duration::max() && downPace_.target() < downPace_.cap() / 2) return 1;
+  }
   return parallel_.load();
 }
 
@@ -173,6 +179,10 @@ Status SFTPSession::downloadParallel(const std::string& remotePath, const std::s
         },
         outcome.stop(), &pacer);
     if (!st) outcome.failed(std::move(st));
+    if (i == 0 && st) {
+      pacer.scale(clients.size());
+      learnt(false, pacer);
+    }
   });
   // The session's own handle is closed by the caller.
   for (std::size_t i = 1; i < clients.size(); i++) {
@@ -207,6 +217,10 @@ Status SFTPSession::uploadParallel(const std::string& partial, const std::string
     Status st = detail::pipelinedWritePieces(*clients[i], handles[i], pieces.next(), writeSize_, writeWindow_, source,
                                              acked, outcome.stop(), &pacer);
     if (!st) outcome.failed(std::move(st));
+    if (i == 0 && st) {
+      pacer.scale(clients.size());
+      learnt(true, pacer);
+    }
   });
   return outcome.result();
 }

@@ -1,6 +1,7 @@
 // Pipelined reads and writes on an open remote handle. Internal to the session.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -44,6 +45,10 @@ class Pacer {
   void answered(std::size_t bytes, Clock::time_point sent, Clock::time_point now);
   std::size_t target() const { return target_; }
   std::size_t cap() const { return cap_; }
+  // `n` channels' worth of what this one keeps in flight (within the bounds).
+  void scale(std::size_t n) {
+    target_ = std::clamp(target_ * n, std::min(kPaceFloorBytes, cap_), cap_);
+  }
   // A new transfer begins: what was learnt of the link stays, the
   // measurement in progress starts afresh.
   void restart() {
