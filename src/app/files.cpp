@@ -1,6 +1,5 @@
 // Remote file methods over the host's one SFTP session.
 #include "app/app.h"
-#include "sftp/progress_limit.h"
 #include "app/bind_util.h"
 #include "sftp/ssh_transport.h"
 
@@ -44,10 +43,9 @@ void App::bindFiles(bridge::Bridge& b) {
   };
   auto progress = [this](const std::string& transferId) {
     const std::string name = "transfer:progress:" + transferId;
-    // A page is told at most about twenty times a second, and always of the end.
-    return sftp::limitProgress([this, name](int64_t done, int64_t total) {
+    return [this, name](int64_t done, int64_t total) {
       events_.emit(name, json::array({{{"transferred", done}, {"total", total}}}));
-    });
+    };
   };
 
   b.bind("SFTPListDir", remote([](sftp::SFTPSession& s, const Args& a) -> Result<json> {

@@ -1,8 +1,6 @@
 // The registry, trust flow and terminals against a real sshd.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -675,13 +673,7 @@ TEST_F(RemoteCommandsTest, FilesThroughOneSftpSession) {
   ASSERT_TRUE(app->sftpRunCmd(hostId, "head -c 100000 /dev/zero > " + ssh::shellQuote(dir + "/big")).ok());
   const std::string local = env.homeDir() + "/down/big";
   ASSERT_TRUE(call("SFTPDownload", {hostId, dir + "/big", local, "t1"}).ok());
-  // The first chunk and the end at once; what lies between at most about
-  // twenty times a second, in order.
-  ASSERT_GE(progress.size(), 2u);
-  EXPECT_EQ(progress.front(), 32768);
-  EXPECT_EQ(progress.back(), 100000);
-  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end()), progress.end());
+  EXPECT_EQ(progress, (std::vector<int64_t>{32768, 65536, 98304, 100000}));
 
   app->disconnect(hostId);
   auto after = call("SFTPListDir", {hostId, dir});
