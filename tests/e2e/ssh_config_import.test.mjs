@@ -57,7 +57,7 @@ describe('hosts imported from ~/.ssh/config', { timeout: 120_000, skip: needsRoo
     assert.equal(await status.textContent(), 'Imported 2 hosts from ~/.ssh/config, 1 skipped');
     assert.match(await status.getAttribute('title'), /\*\.wild: wildcard pattern/);
     await hostRow('inner').waitFor();
-    assert.equal((await hostRow('inner').getByTestId('host-route').textContent()).trim(), '· via bastion');
+    assert.equal((await hostRow('inner').getByTestId('host-route').textContent()).replace(/\s+/g, ' ').trim(), '· via bastion');
 
     // The imported hosts log in with the agent; give them the password and trust the key.
     const ids = await page.evaluate(async (pw) => {

@@ -87,6 +87,8 @@ export function openTerminalTab(host: Host, tabs: Pick<TabStore, 'open'> = tabSt
 export async function reconnectHost(hostId: string, deps: ConnectDeps = defaults()): Promise<void> {
   await deps.connect(hostId);
   deps.hosts.setConnected(hostId, true);
+  // Jump hosts on the way were connected again too.
+  deps.hosts.markConnected().catch(ignoring(`ask which hosts connecting ${hostId} connected`));
   deps.tmuxAvailable(hostId).then(
     (flag) => deps.tmux.setAvailable(hostId, flag),
     ignoring(`ask whether tmux is installed on host ${hostId}`),

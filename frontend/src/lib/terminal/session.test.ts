@@ -459,6 +459,7 @@ describe('connection loss', () => {
     const { widget, session } = t.make();
     await session.start();
     t.notes.set({ h1: 'not while connected' });
+    t.notes.set({});
     t.hub.emit('host:disconnected:h1', ['gone']);
     t.notes.set({ h1: 'Reconnecting automatically in 1 s (attempt 1)…' });
     t.notes.set({ h1: 'Reconnecting automatically in 1 s (attempt 1)…', h2: 'other host' });
@@ -466,6 +467,15 @@ describe('connection loss', () => {
     const lines = widget.written.filter((w) => typeof w === 'string' && w.startsWith('Reconnecting'));
     expect(lines).toEqual(['Reconnecting automatically in 1 s (attempt 1)…\r\n', 'Reconnecting automatically in 2 s (attempt 2)…\r\n']);
     expect(widget.written.some((w) => typeof w === 'string' && w.includes('not while connected'))).toBe(false);
+  });
+
+  it('shows an attempt that began before the tab heard of the loss', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    t.notes.set({ h1: 'Reconnecting automatically in 1 s (attempt 1)…' });
+    t.hub.emit('host:disconnected:h1', ['gone']);
+    expect(widget.written.slice(-2)).toEqual([lostLine('gone'), 'Reconnecting automatically in 1 s (attempt 1)…\r\n']);
   });
 
   it('a tmux tab attaches to its session again', async () => {

@@ -204,6 +204,8 @@ export class TerminalSession {
     this.ready = false;
     this.input.dismiss();
     void this.widget.write(lostLine(this.lostReason));
+    // Automatic reconnecting may have begun before this tab heard of the loss.
+    if (this.lastNote) void this.widget.write(`${this.lastNote}\r\n`);
     this.changed();
   }
 
