@@ -1,6 +1,8 @@
 import { writable } from 'svelte/store';
 import { describe, expect, it, vi } from 'vitest';
-import { TerminalPrefsHooks, type PrefsTerminal, type TerminalPrefs } from './terminalPrefs';
+import { get } from 'svelte/store';
+import { createSettingsStore } from '../stores/settings';
+import { TerminalPrefsHooks, terminalPrefsFrom, type PrefsTerminal, type TerminalPrefs } from './terminalPrefs';
 
 const defaults: TerminalPrefs = {
   copyOnSelect: false,
@@ -101,5 +103,20 @@ describe('terminal preferences', () => {
     expect(ev.defaultPrevented).toBe(true);
     await vi.waitFor(() => expect(term.pasted).toEqual(['a\nb']));
     expect(deps.confirmPaste).toHaveBeenCalled();
+  });
+});
+
+describe('terminalPrefsFrom', () => {
+  it('derives the defaults and stored values', async () => {
+    const store = createSettingsStore({ getAllSettings: async () => ({ copyOnSelect: 'true', bracketedPaste: 'false', termBell: 'audible' }), setSetting: async () => {} });
+    await store.load();
+    expect(get(terminalPrefsFrom(store))).toEqual({
+      copyOnSelect: true,
+      copyWithFormatting: true,
+      trimOnCopy: true,
+      bracketedPaste: false,
+      warnMultiLinePaste: true,
+      termBell: 'audible',
+    });
   });
 });

@@ -3,8 +3,9 @@
 // the confirmation before a multi-line paste, and the bell.
 
 import type { IBufferRange, IDisposable, ITheme } from '@xterm/xterm';
-import type { Readable } from 'svelte/store';
+import { derived, type Readable } from 'svelte/store';
 import { logIgnored } from '../bridge/errors';
+import { settingsStore, type SettingsStore } from '../stores/settings';
 import { ring } from './bell';
 import { copiedText, pastedLines, selectionHtml, writeClipboard, type LineSource } from './clipboard';
 
@@ -15,6 +16,21 @@ export interface TerminalPrefs {
   bracketedPaste: boolean;
   warnMultiLinePaste: boolean;
   termBell: string;
+}
+
+/** The preferences as the settings store derives them. */
+export function terminalPrefsFrom(store: SettingsStore = settingsStore): Readable<TerminalPrefs> {
+  return derived(
+    [store.copyOnSelect, store.copyWithFormatting, store.trimOnCopy, store.bracketedPaste, store.warnMultiLinePaste, store.termBell],
+    ([copyOnSelect, copyWithFormatting, trimOnCopy, bracketedPaste, warnMultiLinePaste, termBell]) => ({
+      copyOnSelect,
+      copyWithFormatting,
+      trimOnCopy,
+      bracketedPaste,
+      warnMultiLinePaste,
+      termBell,
+    }),
+  );
 }
 
 /** What the hooks need of the xterm.js terminal. */
