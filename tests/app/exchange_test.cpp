@@ -107,7 +107,8 @@ TEST_F(ExchangeTest, SealedExportImportsOnlyWithItsPassphrase) {
   EXPECT_EQ(n.value(), 1);
   EXPECT_EQ(imported, std::vector<int64_t>{1});
   int withPassword = 0;
-  for (auto& h : app->hosts().list().value()) withPassword += h.name == "vault" && h.password == "pw-vault";
+  const auto hosts = app->hosts().list().value();
+  for (auto& h : hosts) withPassword += h.name == "vault" && h.password == "pw-vault";
   EXPECT_EQ(withPassword, 2);
   // The file is spent: a second try has nothing to open.
   EXPECT_FALSE(bridge.call("ImportSealedHosts", bridge::json::array({"correct horse"})).ok());
