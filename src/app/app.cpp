@@ -144,6 +144,7 @@ void App::bindMethods(bridge::Bridge& b) {
   bindFiles(b);
   bindForwards(b);
   bindSSHConfig(b);
+  bindSnippetsExchange(b);
 }
 
 }  // namespace kelvor::app

@@ -77,6 +77,16 @@ class App {
   // Bound-method bodies, callable directly (tests, links).
   Status connect(const std::string& hostId);
   void disconnect(const std::string& hostId);
+  // connect(), with the names of the hosts already on the way to this one
+  // (a host that is its own jump host, directly or further up, is refused).
+  Status connectRouted(const std::string& hostId, std::vector<std::string>& route);
+  // A connection that dropped by itself: unregistered and closed in the
+  // usual order, then "host:disconnected:" + id with the reason. Nothing when
+  // the host's live connection is another one by now.
+  void connectionLost(const std::string& hostId, const ssh::Connection* conn, const std::string& reason);
+  // The "keepalive_interval" setting in seconds (default 15, 0 off).
+  std::chrono::seconds keepaliveInterval();
+  static constexpr std::chrono::seconds kDefaultKeepalive{15};
   bool isConnected(const std::string& hostId);
   Status trustHost(const std::string& host, int64_t port);
   Result<std::string> hostFingerprint(const std::string& host, int64_t port);
@@ -103,6 +113,11 @@ class App {
   // Adds the hosts of ~/.ssh/config: {"imported": n, "skipped": ["why", …]}.
   Result<bridge::json> importSSHConfig();
   Status exportHosts(const std::vector<std::string>& ids, bool includeSecrets);
+  // Every snippet into a file the user picks; how many were written (0: cancelled).
+  Result<int64_t> exportSnippets();
+  // The snippets of a file the user picks, keeping triggers that exist:
+  // {"imported": n, "skipped": existing triggers, "invalid": unusable entries}.
+  Result<bridge::json> importSnippets();
   Status setKelvorDBIntegration(bool enabled);
   bool integrationRunning();
 
@@ -128,7 +143,9 @@ class App {
   void bindFiles(bridge::Bridge& b);
   void bindForwards(bridge::Bridge& b);
   void bindSSHConfig(bridge::Bridge& b);
-  // Starts every stored forward of the host flagged auto_start; failures are logged.
+  void bindSnippetsExchange(bridge::Bridge& b);
+  // Starts every stored forward of the host flagged auto_start; each failure is
+  // logged and emitted as "forward:error:<host id>" with {title, error}.
   void autoStartForwards(const std::string& hostId);
   // The host's one SFTP session, opened on first use. "not connected to host <id>"
   // when there is no connection (or it is closing).

@@ -66,16 +66,38 @@ void App::stopForward(const std::string& fwdId) {
   logLine("app", "StopForward done fwdID=" + fwdId);
 }
 
+namespace {
+
+// How the forwards panel names a definition: its label, else "8080 → db:5432".
+std::string forwardTitle(const host::ForwardConfig& cfg) {
+  if (!cfg.label.empty()) return cfg.label;
+  return std::to_string(cfg.localPort) + " \u2192 " + cfg.remoteHost + ":" + std::to_string(cfg.remotePort);
+}
+
+}  // namespace
+
 void App::autoStartForwards(const std::string& hostId) {
+  // Each failure reaches the page as "forward:error:<host id>" {title, error}.
+  const std::string event = "forward:error:" + hostId;
+  // The connection this task was started for: once it is gone (disconnected,
+  // or replaced by a newer one with its own task) nothing more is started.
+  const auto session = findSession(hostId);
+  auto current = [&] { return session && findSession(hostId) == session; };
+  if (!current()) return;
   auto defs = hosts_->listForwards(hostId);
   if (!defs) {
     logLine("app", "auto start: listing forwards of " + hostId + " failed: " + defs.error());
+    events_.emit(event, json::array({{{"title", ""}, {"error", "could not list the forwards to start: " + defs.error()}}}));
     return;
   }
   for (const auto& cfg : defs.value()) {
     if (!cfg.autoStart) continue;
+    if (!current()) return;
     auto r = startForward(hostId, cfg);
-    if (!r) logLine("app", "auto start of forward " + cfg.id + " failed: " + r.error());
+    if (r) continue;
+    logLine("app", "auto start of forward " + cfg.id + " failed: " + r.error());
+    if (!current()) return;  // the connection ended meanwhile: nothing to report
+    events_.emit(event, json::array({{{"title", forwardTitle(cfg)}, {"error", r.error()}}}));
   }
 }
 
@@ -105,6 +127,22 @@ void App::bindForwards(bridge::Bridge& b) {
     json out = json::array();
     std::lock_guard<std::mutex> lock(s->fwdMu);
     for (auto& [id, f] : s->forwards) out.push_back({{"fwd_id", id}, {"config", host::toJson(f.config)}});
+    return out;
+  });
+  b.bind("ForwardStats", [this](const Args& a) -> Result<json> {
+    auto host = a.string(0);
+    if (!host) return std::move(host).takeError();
+    auto s = findSession(host.value());
+    if (!s) return json(nullptr);
+    json out = json::array();
+    std::lock_guard<std::mutex> lock(s->fwdMu);
+    for (auto& [id, f] : s->forwards) {
+      const auto st = f.fwd->stats();
+      out.push_back({{"fwd_id", id},
+                     {"connections", st.connections},
+                     {"bytes_out", st.bytesOut},
+                     {"bytes_in", st.bytesIn}});
+    }
     return out;
   });
   b.bind("SaveForward", [this](const Args& a) -> Result<json> {

@@ -1,6 +1,12 @@
 // The registry of live connections and the host-key trust flow.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
 #include "app/app.h"
+#include "common/log.h"
 #include "ssh/client.h"
+#include "ssh/jump_tunnel.h"
 #include "ssh/known_hosts.h"
 
 namespace kelvor::app {
@@ -81,6 +87,11 @@ void App::closeSession(Session& s) {
 }
 
 Status App::connect(const std::string& hostId) {
+  std::vector<std::string> route;
+  return connectRouted(hostId, route);
+}
+
+Status App::connectRouted(const std::string& hostId, std::vector<std::string>& route) {
   auto rec = hosts_->get(hostId);
   if (!rec) return std::move(rec).takeError();
   const host::Host& h = rec.value();
@@ -91,10 +102,41 @@ Status App::connect(const std::string& hostId) {
   }
   if (findSession(hostId)) return {};
 
+  // Through a jump host: that host connected first (or its live connection),
+  // then this one's SSH session over a channel of it.
+  std::unique_ptr<ssh::JumpTunnel> tunnel;
+  if (!h.jumpHostId.empty()) {
+    route.push_back(hostId);
+    auto jump = hosts_->get(h.jumpHostId);
+    if (!jump) return wrapError("jump host", jump.error());
+    if (std::find(route.begin(), route.end(), h.jumpHostId) != route.end()) {
+      std::string chain;
+      for (const auto& id : route) {
+        auto r = hosts_->get(id);
+        chain += (r ? r.value().name : id) + " → ";
+      }
+      return Error{"jump host loop: " + chain + jump.value().name};
+    }
+    if (auto st = connectRouted(h.jumpHostId, route); !st) return wrapError("jump host " + jump.value().name, st.error());
+    auto via = findSession(h.jumpHostId);
+    if (!via || !via->client) return Error{"jump host " + jump.value().name + ": not connected"};
+    auto opened = ssh::JumpTunnel::open(*via->client, h.host, h.port == 0 ? 22 : static_cast<int>(h.port));
+    if (!opened) return std::move(opened).takeError();
+    tunnel = std::move(opened).value();
+  }
+
   auto slot = std::make_shared<std::optional<ssh::HostKey>>();
   auto check = hostKeyCheck(slot);
+  ssh::DialConfig dc = dialConfigOf(h);
+  if (tunnel && check) dc.socketFd = tunnel->takeTargetFd();
+  dc.keepaliveInterval = keepaliveInterval();
+  // Which connection the loss is of: a later Connect may have replaced it.
+  auto who = std::make_shared<std::atomic<const ssh::Connection*>>(nullptr);
+  dc.onLost = [this, hostId, who](const std::string& reason) {
+    spawn([this, hostId, who, reason] { connectionLost(hostId, who->load(), reason); });
+  };
   Result<std::unique_ptr<ssh::Connection>> client =
-      check ? ssh::dial(dialConfigOf(h), check.value()) : Result<std::unique_ptr<ssh::Connection>>(std::move(check).takeError());
+      check ? ssh::dial(dc, check.value()) : Result<std::unique_ptr<ssh::Connection>>(std::move(check).takeError());
   if (!client) {
     if (slot->has_value()) {
       std::string fp = ssh::fingerprintSHA256(**slot);
@@ -115,10 +157,20 @@ Status App::connect(const std::string& hostId) {
     return {};
   }
   auto s = std::make_shared<Session>();
+  s->tunnel = std::move(tunnel);
   s->client = std::move(client).value();
+  const ssh::Connection* conn = s->client.get();
+  who->store(conn);
   sessions_[hostId] = std::move(s);
   lock.unlock();
-  autoStartForwards(hostId);
+  if (!conn->alive()) {
+    // Lost before it was registered: its loss found nothing to remove.
+    connectionLost(hostId, conn, "ssh connection lost");
+    return Error{"ssh connection lost"};
+  }
+  // Started on a task of their own so that Connect answers at once: a remote
+  // forward the server never answers would hold it up to the bind timeout.
+  spawn([this, hostId] { autoStartForwards(hostId); });
   return {};
 }
 
@@ -133,6 +185,29 @@ void App::disconnect(const std::string& hostId) {
   }
   // Closed outside the registry's lock, so other hosts' calls never wait on it.
   closeSession(*s);
+}
+
+void App::connectionLost(const std::string& hostId, const ssh::Connection* conn, const std::string& reason) {
+  std::shared_ptr<Session> s;
+  {
+    std::unique_lock lock(sessionsMu_);
+    auto it = sessions_.find(hostId);
+    if (conn == nullptr || it == sessions_.end() || it->second->client.get() != conn) return;
+    s = std::move(it->second);
+    sessions_.erase(it);
+  }
+  closeSession(*s);
+  logLine("app", "connection to host " + hostId + " lost: " + reason);
+  events_.emit("host:disconnected:" + hostId, bridge::json::array({reason}));
+}
+
+std::chrono::seconds App::keepaliveInterval() {
+  const std::string v = settings_->get("keepalive_interval");
+  if (v.empty()) return kDefaultKeepalive;
+  char* end = nullptr;
+  long n = std::strtol(v.c_str(), &end, 10);
+  if (end == v.c_str() || *end != '\0' || n < 0) return kDefaultKeepalive;
+  return std::chrono::seconds(std::min(n, 3600L));
 }
 
 bool App::isConnected(const std::string& hostId) { return findSession(hostId) != nullptr; }

@@ -12,6 +12,13 @@
 
 namespace kelvor::app {
 
+namespace {
+
+// The shortest token accepted from KELVORSSH_TOKEN (a fresh one has 64).
+constexpr std::size_t kMinTokenLength = 32;
+
+}  // namespace
+
 int runServe(uint16_t port) {
   // Signals are taken synchronously by this thread; every thread started
   // below inherits the mask.
@@ -21,6 +28,15 @@ int runServe(uint16_t port) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+
+  const char* envToken = std::getenv("KELVORSSH_TOKEN");
+  const std::string token = envToken && *envToken ? envToken : bridge::newSessionToken();
+  if (token.size() < kMinTokenLength) {
+    // Anyone on this machine may try tokens against the port: a short one is guessed.
+    std::cerr << "browser mode: KELVORSSH_TOKEN must be at least " << kMinTokenLength << " characters long"
+              << std::endl;
+    return 1;
+  }
 
   bridge::EventBus events;
   bridge::PageDialogs dialogs(events);
@@ -46,8 +62,6 @@ int runServe(uint16_t port) {
     if (auto st = links.listen(p.value()); !st) logLine("links", "not taking links: " + st.error());
   }
 
-  const char* envToken = std::getenv("KELVORSSH_TOKEN");
-  std::string token = envToken && *envToken ? envToken : bridge::newSessionToken();
   bridge::WebServer server(bridge, events, token);
   auto bound = server.start(port);
   if (!bound) {

@@ -14,6 +14,7 @@
 #include "ssh/channel.h"
 #include "sftp/session.h"
 #include "ssh/connection.h"
+#include "ssh/jump_tunnel.h"
 
 namespace kelvor::app {
 
@@ -39,6 +40,10 @@ class RemoteTerminal {
 
 // One per connected host. The local host's session has no client.
 struct Session {
+  // The channel of a jump host this connection runs over, if any. First, so
+  // that it goes last: the client above it is closed before it.
+  std::shared_ptr<ssh::JumpTunnel> tunnel;
+
   // Set once at creation and never replaced, so users may hold it without a
   // lock; after close its calls fail promptly.
   std::shared_ptr<ssh::Connection> client;

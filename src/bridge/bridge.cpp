@@ -156,18 +156,55 @@ std::string withoutLoneSurrogates(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-nlohmann::json parseRequest(const std::string& frame) {
-  auto req = nlohmann::json::parse(frame, nullptr, false);
-  if (!req.is_discarded() || frame.find("\\u") == std::string::npos) return req;
-  return nlohmann::json::parse(withoutLoneSurrogates(frame), nullptr, false);
+// Parses text, leaving out every array or object that would sit deeper than
+// kMaxFrameDepth; tooDeep tells whether one did. The parser keeps its own
+// stack of open values, so reading a deep text does not recurse either.
+nlohmann::json parseLimited(const std::string& text, bool& tooDeep) {
+  using Event = nlohmann::json::parse_event_t;
+  tooDeep = false;
+  // depth: how many arrays and objects enclose the value (0 for the frame itself).
+  auto keep = [&tooDeep](int depth, Event event, nlohmann::json&) {
+    if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxFrameDepth) {
+      tooDeep = true;
+      return false;
+    }
+    return true;
+  };
+  return nlohmann::json::parse(text, keep, false);
 }
 
-json handleFrame(const Bridge& bridge, const std::string& frame) { return handleRequest(bridge, parseRequest(frame)); }
+}  // namespace
 
-json handleRequest(const Bridge& bridge, const nlohmann::json& req) {
+nlohmann::json parseRequest(const std::string& frame, std::string* refused) {
+  bool tooDeep = false;
+  auto req = parseLimited(frame, tooDeep);
+  if (req.is_discarded() && frame.find("\\u") != std::string::npos) req = parseLimited(withoutLoneSurrogates(frame), tooDeep);
+  if (!tooDeep) return req;
+  // What was kept is shallow, but a call nested this deep is not run: only
+  // an id that a page could be waiting on is kept for the answer.
+  nlohmann::json shallow = nlohmann::json::object();
+  if (req.is_object()) {
+    auto id = req.find("id");
+    if (id != req.end() && (id->is_number() || id->is_string())) shallow["id"] = *id;
+  }
+  if (refused) *refused = "invalid request: nested deeper than " + std::to_string(kMaxFrameDepth) + " levels";
+  return shallow;
+}
+
+json handleFrame(const Bridge& bridge, const std::string& frame) {
+  std::string refused;
+  auto req = parseRequest(frame, &refused);
+  return handleRequest(bridge, req, refused);
+}
+
+json handleRequest(const Bridge& bridge, const nlohmann::json& req, const std::string& refused) {
   json answer = json::object();
+  if (!refused.empty()) {
+    auto id = req.is_object() ? req.find("id") : req.end();
+    answer["id"] = req.is_object() && id != req.end() ? *id : nlohmann::json(nullptr);
+    answer["error"] = refused;
+    return answer;
+  }
   if (req.is_discarded() || !req.is_object()) {
     answer["id"] = nullptr;
     answer["error"] = "invalid request: not a JSON object";

@@ -56,16 +56,25 @@ class Bridge {
   std::map<std::string, Handler> methods_;
 };
 
+// Frames nested deeper than this (arrays and objects within each other) are
+// refused while they are read: no call nests anywhere near it, and a tree
+// thousands of levels deep would exhaust the stack of whatever walks it
+// (copying, comparing, printing).
+inline constexpr int kMaxFrameDepth = 64;
+
 // Parses one request frame; discarded when it is not JSON. A lone UTF-16
 // surrogate escape (what JSON.stringify writes for a string cut inside a
 // character) reads as U+FFFD instead of failing the whole frame, whose call
-// would otherwise go unanswered.
-nlohmann::json parseRequest(const std::string& frame);
+// would otherwise go unanswered. A frame nested deeper than kMaxFrameDepth is
+// never built: what comes back holds at most its "id", when that is a number
+// or a text, and refused (when given) is set to the answer's error text.
+nlohmann::json parseRequest(const std::string& frame, std::string* refused = nullptr);
 
 // Turns one request frame into its answer frame, e.g. {"id":1,"result":...}.
 // A frame that is not valid JSON is answered with id null and an error.
 json handleFrame(const Bridge& bridge, const std::string& frame);
-// The same for a request already parsed (a discarded parse is not an object).
-json handleRequest(const Bridge& bridge, const nlohmann::json& req);
+// The same for a request already parsed (a discarded parse is not an object);
+// a request parseRequest refused is answered with that error.
+json handleRequest(const Bridge& bridge, const nlohmann::json& req, const std::string& refused = "");
 
 }  // namespace kelvor::bridge

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
@@ -32,12 +33,8 @@ namespace {
 
 // Requests to this server are small; a larger header is refused.
 constexpr std::uint32_t kMaxHeader = 16 * 1024;
-// Connections that have not become a page yet (assets, upgrades under way).
-// Anyone on this machine can open them before showing a token: beyond this
-// many, new ones are closed at once, so they cannot use up our descriptors.
-constexpr int kMaxHttpSessions = 64;
-// How long such a connection may take to send a request.
-constexpr auto kRequestTimeout = std::chrono::seconds(10);
+// How long a page that lost its place has to take its closing frame.
+constexpr auto kCloseGrace = std::chrono::seconds(2);
 // After a failed accept (no descriptor left), the next try waits this long.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 // One call frame; host records and file contents stay far below this.
@@ -143,22 +140,34 @@ struct WebServer::Impl {
   std::mutex sessionsMu;
   std::set<std::shared_ptr<WsSession>> sessions;
 
+  // Guards every page's account of what it is behind by (WsSession's flow
+  // fields) and stopping; flowRoom is told when a page takes output in or goes.
+  std::mutex flowMu;
+  std::condition_variable flowRoom;
+  bool stopping = false;
+
   // Every page's calls: a terminal keeps its order whichever page writes to it.
   CallLanes lanes;
 
   Impl(const Bridge& b, EventBus& e, std::string t) : bridge(b), events(e), token(std::move(t)) {}
   void accept();
   void broadcast(const std::string& name, const EventBus::json& args);
+  // Terminal output is about to go to pages: waits while every binary page
+  // among them is a full window behind, closing those that stopped taking
+  // output in (kStallLimit).
+  void waitForRoom(const std::vector<std::shared_ptr<WsSession>>& pages);
 };
 
 // One page connected over WebSocket. Writes are serialised on a strand.
 struct WsSession : std::enable_shared_from_this<WsSession> {
+  using Clock = std::chrono::steady_clock;
+
   websocket::stream<beast::tcp_stream> ws;
   WebServer::Impl& server;
   // The page takes several queued frames as one JSON array ("&batch=1").
   const bool batches;
   // The page takes terminal output as binary records ("&binary=1"), and
-  // acknowledges them (see send).
+  // acknowledges them (see take).
   const bool binaryEvents;
   beast::flat_buffer buffer;
   // On the strand: frames waiting, the one being written, whether one is.
@@ -166,21 +175,23 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   // that it misses no event; its frames wait until the handshake is done.
   std::deque<OutFrame> outbox;
   std::string current;
+  std::size_t currentText = 0;  // bytes of JSON frames in current
   bool accepted = false;
   bool writing = false;
   bool closed = false;
+  // Set when the page lost its place: the reason its closing frame gives.
+  std::string closeReason;
+  asio::steady_timer closeTimer;
 
-  // A binary page acknowledges the terminal output it has taken in with
-  // {"ack": N} (N more bytes of binary messages). Bytes of binary frames
-  // queued, sent and not acknowledged; and whether waiting for the page is
-  // over (it is gone, or the server closes).
-  std::mutex flowMu;
-  std::condition_variable flowRoom;
-  std::size_t unacked = 0;
-  bool flowEnded = false;
+  // Guarded by server.flowMu. A binary page acknowledges the terminal output
+  // it has taken in with {"ack": N} (N more bytes of binary messages).
+  std::size_t unacked = 0;     // bytes of binary frames queued or sent, not acknowledged
+  std::size_t queuedText = 0;  // bytes of JSON frames queued, not yet written
+  Clock::time_point lastTaken = Clock::now();  // last acknowledgement (or the start)
+  bool flowEnded = false;      // the page is gone or going: nothing more is queued for it
 
   WsSession(tcp::socket&& s, WebServer::Impl& srv, bool batch, bool binary)
-      : ws(std::move(s)), server(srv), batches(batch), binaryEvents(binary) {}
+      : ws(std::move(s)), server(srv), batches(batch), binaryEvents(binary), closeTimer(ws.get_executor()) {}
 
   void start(http::request<http::string_body> req) {
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -208,30 +219,38 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
 
   // Starts a call in arrival order, in its lane (CallLanes); takes an acknowledgement.
   void dispatch(const std::string& frame) {
-    auto req = std::make_shared<const nlohmann::json>(parseRequest(frame));
+    std::string refused;
+    auto req = std::make_shared<const nlohmann::json>(parseRequest(frame, &refused));
+    if (!refused.empty()) {
+      take({false, handleRequest(server.bridge, *req, refused).dump(-1, ' ', false, json::error_handler_t::replace)});
+      return;
+    }
     if (req->is_object() && req->size() == 1 && req->contains("ack")) {
       if (const auto& n = (*req)["ack"]; n.is_number_unsigned()) acknowledge(n.get<std::uint64_t>());
       return;
     }
     server.lanes.run(*req, [self = shared_from_this(), req] {
-      self->send({false, handleRequest(self->server.bridge, *req).dump(-1, ' ', false, json::error_handler_t::replace)});
+      self->take({false, handleRequest(self->server.bridge, *req).dump(-1, ' ', false, json::error_handler_t::replace)});
     });
   }
 
-  // Thread-safe: queues a frame for this page. Terminal output waits while
-  // the page has kOutputWindow bytes or more of it to take in: the terminal
-  // then stops reading, and so does the program writing to it, instead of
-  // the output piling up here or in the page (the page's socket cannot be
-  // told to stop reading). Never called with the sessions' lock held.
-  void send(OutFrame frame) {
-    if (frame.binary) {
-      std::unique_lock<std::mutex> lock(flowMu);
-      flowRoom.wait(lock, [&] { return flowEnded || unacked < kOutputWindow; });
+  // Thread-safe and never waits: queues a frame for this page, or closes the
+  // page when that would put it more than kMaxBehind behind. (Terminal output
+  // waits for pages before it comes here: WebServer::Impl::waitForRoom.)
+  void take(OutFrame frame) {
+    {
+      std::lock_guard<std::mutex> lock(server.flowMu);
       if (flowEnded) return;
-      unacked += frame.bytes.size();
+      std::size_t behind = unacked + queuedText;
+      if (behind > 0 && behind + frame.bytes.size() > kMaxBehind) {
+        endFlowLocked();
+        lostPlace("it fell " + std::to_string(behind / (1024 * 1024)) + " MiB behind");
+        return;
+      }
+      (frame.binary ? unacked : queuedText) += frame.bytes.size();
     }
     asio::post(ws.get_executor(), [self = shared_from_this(), f = std::move(frame)]() mutable {
-      if (self->closed) return;
+      if (self->closed || !self->closeReason.empty()) return;
       self->outbox.push_back(std::move(f));
       if (self->accepted && !self->writing) self->writeNext();
     });
@@ -242,52 +261,94 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   // batches, several as one JSON array (fewer messages for the page to take in
   // when terminal output streams).
   void writeNext() {
+    if (!closeReason.empty()) return sendClose();
     if (outbox.empty()) {
       writing = false;
       return;
     }
     writing = true;
     const bool binary = outbox.front().binary;
+    currentText = 0;
     auto fits = [&] { return !outbox.empty() && outbox.front().binary == binary && current.size() + outbox.front().bytes.size() < kMaxBatch; };
+    auto takeFront = [&] {
+      if (!binary) currentText += outbox.front().bytes.size();
+      current += outbox.front().bytes;
+      outbox.pop_front();
+    };
+    current.clear();
     if (binary) {
       current = std::move(outbox.front().bytes);
       outbox.pop_front();
-      while (fits()) {
-        current += outbox.front().bytes;
-        outbox.pop_front();
-      }
+      while (fits()) takeFront();
     } else if (!batches || outbox.size() == 1 || outbox[1].binary) {
+      currentText = outbox.front().bytes.size();
       current = std::move(outbox.front().bytes);
       outbox.pop_front();
     } else {
       current = "[";
-      current += outbox.front().bytes;
-      outbox.pop_front();
+      takeFront();
       while (fits()) {
         current += ',';
-        current += outbox.front().bytes;
-        outbox.pop_front();
+        takeFront();
       }
       current += ']';
     }
     ws.binary(binary);
     ws.async_write(asio::buffer(current), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->drop();
+      if (self->currentText > 0) {
+        std::lock_guard<std::mutex> lock(self->server.flowMu);
+        self->queuedText -= std::min(self->currentText, self->queuedText);
+      }
       self->writeNext();
     });
   }
 
   void acknowledge(std::uint64_t bytes) {
-    std::lock_guard<std::mutex> lock(flowMu);
+    std::lock_guard<std::mutex> lock(server.flowMu);
     unacked -= std::min<std::uint64_t>(bytes, unacked);
-    flowRoom.notify_all();
+    lastTaken = Clock::now();
+    server.flowRoom.notify_all();
   }
 
-  // Lets every emitter waiting for this page go; later output is dropped.
-  void endFlow() {
-    std::lock_guard<std::mutex> lock(flowMu);
+  // With server.flowMu held: nothing more is queued for this page, and output
+  // waiting for it goes on.
+  void endFlowLocked() {
     flowEnded = true;
-    flowRoom.notify_all();
+    server.flowRoom.notify_all();
+  }
+
+  void endFlow() {
+    std::lock_guard<std::mutex> lock(server.flowMu);
+    endFlowLocked();
+  }
+
+  // The page is too far behind to catch up: what waits for it is dropped and
+  // it is told why as it is closed. A page that takes nothing in at all does
+  // not take its closing frame either; it is cut off soon after. Flow ended.
+  void lostPlace(std::string why) {
+    logLine("bridge", "closing a page: " + why);
+    asio::post(ws.get_executor(), [self = shared_from_this(), why = std::move(why)]() mutable {
+      if (self->closed || !self->closeReason.empty()) return;
+      self->outbox.clear();
+      self->closeReason = "too slow: " + why;
+      if (!self->accepted) return self->drop();
+      self->closeTimer.expires_after(kCloseGrace);
+      self->closeTimer.async_wait([self](beast::error_code ec) {
+        if (!ec) self->drop();
+      });
+      if (!self->writing) self->writeNext();
+    });
+  }
+
+  // On the strand, with nothing being written.
+  void sendClose() {
+    writing = true;
+    current.clear();
+    websocket::close_reason reason(websocket::close_code::try_again_later);
+    // A close frame carries at most 123 bytes of reason.
+    reason.reason = closeReason.substr(0, 123);
+    ws.async_close(reason, [self = shared_from_this()](beast::error_code) { self->drop(); });
   }
 
   void drop() {
@@ -296,6 +357,7 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
       if (self->closed) return;
       self->closed = true;
       self->outbox.clear();
+      self->closeTimer.cancel();
       beast::error_code ec;
       beast::get_lowest_layer(self->ws).socket().close(ec);
       std::lock_guard<std::mutex> lock(self->server.sessionsMu);
@@ -411,7 +473,7 @@ void WebServer::Impl::accept() {
       });
       return;
     }
-    if (httpSessions.load() >= kMaxHttpSessions) {
+    if (httpSessions.load() >= kMaxHttpConnections) {
       beast::error_code ignored;
       s.close(ignored);
     } else {
@@ -422,9 +484,40 @@ void WebServer::Impl::accept() {
   });
 }
 
+void WebServer::Impl::waitForRoom(const std::vector<std::shared_ptr<WsSession>>& pages) {
+  using Clock = WsSession::Clock;
+  // A stall counts from a page's last acknowledgement, but never from before
+  // this output came: a page that had nothing to take in was not stalled.
+  const auto since = Clock::now();
+  auto stalledAt = [since](const WsSession& p) { return std::max(p.lastTaken, since) + kStallLimit; };
+  std::unique_lock<std::mutex> lock(flowMu);
+  for (;;) {
+    // Binary pages still taking output, and the earliest moment one of the
+    // full ones counts as stalled; no wait once any has room.
+    bool any = false;
+    Clock::time_point first = Clock::time_point::max();
+    for (const auto& p : pages) {
+      if (!p->binaryEvents || p->flowEnded) continue;
+      if (p->unacked < kOutputWindow) return;
+      any = true;
+      first = std::min(first, stalledAt(*p));
+    }
+    if (!any || stopping) return;
+    if (Clock::now() >= first) {
+      for (const auto& p : pages) {
+        if (!p->binaryEvents || p->flowEnded || Clock::now() < stalledAt(*p)) continue;
+        p->endFlowLocked();
+        p->lostPlace("it took no output in for " + std::to_string(kStallLimit.count()) + " s");
+      }
+      continue;
+    }
+    flowRoom.wait_until(lock, first);
+  }
+}
+
 void WebServer::Impl::broadcast(const std::string& name, const EventBus::json& args) {
-  // Each form is made once, and only when a page takes it. Sending may wait
-  // for a page to take in output, so it happens outside the sessions' lock.
+  // Each form is made once, and only when a page takes it. Waiting for pages
+  // to take in output happens outside the sessions' lock.
   std::optional<std::string> text, record;
   bool recordTried = false;
   std::vector<std::shared_ptr<WsSession>> pages;
@@ -437,12 +530,18 @@ void WebServer::Impl::broadcast(const std::string& name, const EventBus::json& a
       record = binaryRecord(name, args);
       recordTried = true;
     }
+  }
+  // Terminal output: the terminal stops while every binary page is behind,
+  // so that the program writing to it stops too instead of its output piling
+  // up here or in the page (the page's socket cannot be told to stop reading).
+  if (record) waitForRoom(pages);
+  for (auto& s : pages) {
     if (s->binaryEvents && record) {
-      s->send({true, *record});
+      s->take({true, *record});
       continue;
     }
     if (!text) text = json{{"event", name}, {"args", args}}.dump(-1, ' ', false, json::error_handler_t::replace);
-    s->send({false, *text});
+    s->take({false, *text});
   }
 }
 
@@ -483,6 +582,11 @@ Result<uint16_t> WebServer::start(uint16_t port) {
 void WebServer::stop() {
   if (!impl_ || impl_->threads.empty()) return;
   // An emitter waiting for a page goes first: it holds the event bus.
+  {
+    std::lock_guard<std::mutex> lock(impl_->flowMu);
+    impl_->stopping = true;
+    impl_->flowRoom.notify_all();
+  }
   {
     std::lock_guard<std::mutex> lock(impl_->sessionsMu);
     for (auto& s : impl_->sessions) s->endFlow();

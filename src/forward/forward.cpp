@@ -329,6 +329,12 @@ struct Mailbox {
   bool closed = false;               // stopping: channels from the server are refused
   std::uint64_t nextId = 1;
 
+  // Traffic counters behind Forward::stats(); written by the poll thread and
+  // the channel callbacks, read from any thread.
+  std::atomic<std::int64_t> connections{0};
+  std::atomic<std::uint64_t> bytesOut{0};
+  std::atomic<std::uint64_t> bytesIn{0};
+
   static Result<std::shared_ptr<Mailbox>> create() {
     auto mb = std::make_shared<Mailbox>();
     mb->wake = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -391,6 +397,7 @@ ssh::ChannelCallbacks linkCallbacks(const std::shared_ptr<Link>& link, const std
           link->toSocketOff = 0;
         }
         link->toSocket.append(bytes);
+        mb->bytesIn.fetch_add(bytes.size(), std::memory_order_relaxed);
         if (link->sock < 0) {
           wake = wasEmpty;  // the poll thread writes it once the dial is done
         } else if (link->queuedLocked(lock) >= kSendBatch) {
@@ -643,6 +650,7 @@ bool Forward::Impl::pump(Carried& c) {
           break;
         }
         slice += static_cast<std::size_t>(n);
+        mb->bytesOut.fetch_add(static_cast<std::size_t>(n), std::memory_order_relaxed);
         continue;
       }
       if (n == 0) {
@@ -752,6 +760,7 @@ void Forward::Impl::stopAll() {
   for (auto& in : refused) in.channel->close();
   for (auto& [id, c] : carried) endConnection(id, c);
   carried.clear();
+  mb->connections.store(0, std::memory_order_relaxed);
 }
 
 Status Forward::Impl::initEpoll() {
@@ -957,6 +966,7 @@ void Forward::Impl::serve() {
       acceptAll();
       if (acceptFailed) (void)::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, listener.get(), nullptr);
     }
+    mb->connections.store(static_cast<std::int64_t>(carried.size()), std::memory_order_relaxed);
   }
 }
 
@@ -1085,5 +1095,11 @@ void Forward::stopOnce(Impl& impl) {
 }
 
 std::string Forward::localAddr() const { return impl_->addr; }
+
+Forward::Stats Forward::stats() const {
+  const Mailbox& mb = *impl_->mb;
+  return Stats{mb.connections.load(std::memory_order_relaxed), mb.bytesOut.load(std::memory_order_relaxed),
+               mb.bytesIn.load(std::memory_order_relaxed)};
+}
 
 }  // namespace kelvor::forward

@@ -11,6 +11,7 @@
 // stop().
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,16 @@ class Forward {
   // forward, "0.0.0.0:<server port>" for a remote one. Still answers after
   // stop(). Thread-safe.
   std::string localAddr() const;
+
+  // Traffic so far: carried connections open now, bytes read from local
+  // sockets and written into channels (toward the server side), and bytes
+  // that arrived from channels for local sockets. Thread-safe, lock-free.
+  struct Stats {
+    std::int64_t connections = 0;
+    std::uint64_t bytesOut = 0;
+    std::uint64_t bytesIn = 0;
+  };
+  Stats stats() const;
 
   struct Impl;
 

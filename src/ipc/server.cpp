@@ -10,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <exception>
@@ -43,6 +44,15 @@ constexpr std::uint64_t kBodyLimit = 64 * 1024;
 constexpr int kThreads = 4;
 // Pause after a failed accept (e.g. out of descriptors) so the loop does not spin.
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(50);
+// Anyone on this machine can connect. At most this many connections are
+// served at once; the next ones wait in the system's queue of the listening
+// socket, taking none of our descriptors, until one closes.
+constexpr std::size_t kMaxConnections = 64;
+// A connection that has not sent its (next) request within this long is
+// closed, so that idle ones cannot keep the others waiting.
+constexpr auto kRequestTimeout = std::chrono::seconds(5);
+// How long an answer may take to be written.
+constexpr auto kWriteTimeout = std::chrono::seconds(10);
 
 std::string_view sv(beast::string_view s) { return std::string_view(s.data(), s.size()); }
 
@@ -77,15 +87,29 @@ class Core {
     std::lock_guard<std::mutex> lock(mu_);
     return stopping_;
   }
+  // A connection is gone; accepting goes on if the cap held it back.
   void forget(Session* s) {
-    std::lock_guard<std::mutex> lock(mu_);
-    sessions_.erase(s);
+    bool resume = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      sessions_.erase(s);
+      resume = acceptPaused_ && !stopping_;
+      if (resume) acceptPaused_ = false;
+    }
+    if (resume) {
+      net::post(acceptor_.get_executor(), [this] {
+        if (acceptor_.is_open()) accept();
+      });
+    }
   }
   net::io_context& ioc() { return ioc_; }
 
  private:
   void accept();
   bool authorized(std::string_view header) const;
+  // The Host header names this endpoint, not a name that merely resolves to
+  // it (a web page's own name, rebound to 127.0.0.1).
+  bool hostAllowed(const Request& req) const;
   std::string hostsBody();
 
   HostProvider provider_;
@@ -98,6 +122,7 @@ class Core {
   std::mutex mu_;      // guards the fields below
   bool started_ = false;
   bool stopping_ = false;
+  bool acceptPaused_ = false;  // kMaxConnections are open: no accept is pending
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
 
   // Declared last so that it is destroyed first: handlers it still holds may
@@ -111,18 +136,18 @@ class Core {
 // One connection; all its handlers run on its own strand.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, Core& core) : socket_(std::move(socket)), core_(core) {}
+  Session(tcp::socket socket, Core& core) : stream_(std::move(socket)), core_(core) {}
   ~Session() {
     close();
     core_.forget(this);
   }
 
   void begin() {
-    net::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->readNext(); });
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readNext(); });
   }
   // Asks the session to close if it is waiting for a request.
   void closeIfIdle() {
-    net::post(socket_.get_executor(), [self = shared_from_this()] {
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
       if (!self->busy_) self->close();
     });
   }
@@ -134,7 +159,8 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(kBodyLimit);
-    http::async_read(socket_, buffer_, *parser_,
+    stream_.expires_after(kRequestTimeout);
+    http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
   }
 
@@ -148,6 +174,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (ec) return close();
     busy_ = true;
+    stream_.expires_never();  // the host list is read from the database meanwhile
     Request req = parser_->release();
     Response res = core_.handle(req);
     res.keep_alive(req.keep_alive() && !core_.stopping());
@@ -156,7 +183,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void send(Response res) {
     res_ = std::move(res);
-    http::async_write(socket_, *res_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    stream_.expires_after(kWriteTimeout);
+    http::async_write(stream_, *res_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       bool again = !ec && self->res_->keep_alive();
       self->res_.reset();
       if (!again) return self->close();
@@ -166,12 +194,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void close() {
     beast::error_code ignored;
-    if (!socket_.is_open()) return;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
+    tcp::socket& socket = stream_.socket();
+    if (!socket.is_open()) return;
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
   }
 
-  tcp::socket socket_;
+  beast::tcp_stream stream_;
   Core& core_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -231,13 +260,16 @@ void Core::accept() {
       return;
     }
     auto session = std::make_shared<Session>(std::move(socket), *this);
+    bool full = false;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (stopping_) return;  // the session's destructor closes the socket
       sessions_[session.get()] = session;
+      full = sessions_.size() >= kMaxConnections;
+      acceptPaused_ = full;  // forget() takes up accepting again
     }
     session->begin();
-    accept();
+    if (!full) accept();
   });
 }
 
@@ -287,7 +319,16 @@ std::string Core::hostsBody() {
   return arr.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+bool Core::hostAllowed(const Request& req) const {
+  auto it = req.find(http::field::host);
+  if (it == req.end()) return false;
+  const std::string port = ":" + std::to_string(port_.load());
+  std::string_view host = sv(it->value());
+  return host == "127.0.0.1" + port || host == "localhost" + port;
+}
+
 Response Core::handle(const Request& req) {
+  if (!hostAllowed(req)) return textResponse(http::status::forbidden, req.version(), "forbidden\n");
   std::string_view target = sv(req.target());
   std::string_view path = target.substr(0, target.find('?'));
   if (path != kHostsPath) return textResponse(http::status::not_found, req.version(), "404 page not found\n");

@@ -45,11 +45,12 @@ gboolean PageTransport::onMessage(WebKitUserContentManager*, JSCValue* value, We
 void PageTransport::startCall(std::string frame, JSCContext* context, WebKitScriptMessageReply* reply) {
   // Calls overlap, a slow one (a connect, a forward) holding up nothing but
   // its lane; a terminal's input keeps its order.
-  auto req = std::make_shared<const nlohmann::json>(bridge::parseRequest(frame));
-  lanes_.run(*req, [this, req, context, reply] {
+  auto refused = std::make_shared<std::string>();
+  auto req = std::make_shared<const nlohmann::json>(bridge::parseRequest(frame, refused.get()));
+  lanes_.run(*req, [this, req, refused, context, reply] {
     // No call runs before the back end has started.
     Status started = started_.wait();
-    bridge::json answer = started ? bridge::handleRequest(bridge_, *req) : bridge::json{{"error", started.error()}};
+    bridge::json answer = started ? bridge::handleRequest(bridge_, *req, *refused) : bridge::json{{"error", started.error()}};
     answer.erase("id");
     std::string text = dumpJson(answer);
     // When the window is gone the reply is left unanswered: the page went with it.

@@ -25,8 +25,10 @@ class PageTransport {
   // terminal busy meanwhile. More in flight make a flood of output reach the
   // page faster but keep its main thread busier, so that the window's own
   // events (a menu accelerator) wait longer for it. 1 MiB waiting bounds the
-  // memory a flood of output takes on its way.
-  static constexpr EventQueueLimits kEventLimits{256 * 1024, 2, 1024 * 1024};
+  // memory a flood of output takes on its way. A page that takes nothing in
+  // for 5 s while output waits for it loses its place (EventQueue), so that
+  // no call and no terminal waits for a hung page for good.
+  static constexpr EventQueueLimits kEventLimits{256 * 1024, 2, 1024 * 1024, std::chrono::seconds(5)};
 
   // Calls are answered once started is open; until then they wait on their
   // own threads. Made on the main thread: the events emitted there are the

@@ -2,6 +2,8 @@
 // authenticates; the caller waits for the outcome.
 #include "ssh/client.h"
 
+#include <unistd.h>
+
 #include <openssl/crypto.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -63,6 +65,7 @@ Core::Core(DialConfig config, HostKeyCheck check, AuthMethod auth)
 }
 
 Core::~Core() {
+  if (config_.socketFd >= 0) ::close(config_.socketFd);  // a dial that ended before taking it
   cleanse(config_.password);
   cleanse(config_.keyPassphrase);
   cleanse(auth_.password);
@@ -92,6 +95,12 @@ Status Core::connectAndAuth() {
   event_.reset(ssh_event_new());
   if (!session_ || !event_ || wakeFd_.get() < 0) return Error{"ssh: cannot create a session"};
   ssh_session s = session_.get();
+  if (config_.socketFd >= 0) {
+    // From here the session owns it and closes it when freed.
+    socket_t fd = config_.socketFd;
+    config_.socketFd = -1;
+    ssh_options_set(s, SSH_OPTIONS_FD, &fd);
+  }
   // libssh reads "user@host" as a user and another host, while the host key
   // would be checked and trusted under the whole text.
   if (config_.host.find('@') != std::string::npos) return Error{"ssh: invalid host address \"" + config_.host + "\""};
@@ -217,7 +226,20 @@ void Core::threadMain(std::promise<Status> dialed) {
   logLine("ssh", "connected to " + config_.host + ":" + std::to_string(config_.port) + " as " + config_.username);
   dialed.set_value({});
   serve();
+  bool byItself;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    byItself = !stopRequested_;
+  }
   teardown();
+  if (byItself && config_.onLost) {
+    std::string reason;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      reason = endReason_;
+    }
+    config_.onLost(reason);
+  }
 }
 
 }  // namespace detail
@@ -226,7 +248,10 @@ const char* preferredCipher() { return detail::cpuHasAes() ? "aes256-gcm@openssh
 
 Result<std::unique_ptr<Connection>> dial(const DialConfig& config, HostKeyCheck check) {
   auto method = detail::buildAuthMethod(config);
-  if (!method) return std::move(method).takeError();
+  if (!method) {
+    if (config.socketFd >= 0) ::close(config.socketFd);
+    return std::move(method).takeError();
+  }
   auto core = std::make_shared<detail::Core>(config, std::move(check), std::move(method).value());
   std::promise<Status> dialed;
   auto outcome = dialed.get_future();

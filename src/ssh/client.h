@@ -31,7 +31,22 @@ struct DialConfig {
   // Comma-separated cipher names, as OpenSSH's -c takes them; empty: ours
   // (AES-GCM first where the CPU has AES instructions, else libssh's order).
   std::string ciphers;
+  // While the server sends nothing for this long, an SSH keepalive goes out;
+  // after kKeepaliveMisses of them in a row go unanswered the connection
+  // counts as lost. Zero: no keepalives.
+  std::chrono::seconds keepaliveInterval{0};
+  // Called once on the connection's I/O thread when the connection ends by
+  // itself (the server or the network dropped it, or keepalives went
+  // unanswered), never after close(). The text says why. Must not block on
+  // the connection: hand the work to another thread.
+  std::function<void(const std::string& reason)> onLost;
+  // A connected stream socket to use instead of dialling host:port (a jump
+  // host's tunnel); host and port still name the server for its key check.
+  // dial() owns it in every case, failed dials included.
+  int socketFd = -1;
 };
+
+inline constexpr int kKeepaliveMisses = 3;
 
 // Called on the connection's I/O thread after key exchange and before any
 // credential is sent; host and port are as dialled. A failure ends the dial

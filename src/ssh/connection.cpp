@@ -11,6 +11,9 @@
 #include "common/log.h"
 #include "ssh/engine.h"
 
+// ssh_send_keepalive is declared with the server API but serves clients too.
+#include <libssh/server.h>
+
 namespace kelvor::ssh {
 
 namespace detail {
@@ -261,6 +264,10 @@ int Core::onEventFd(socket_t fd, int, void*) {
 // ---- the loop (I/O thread) ----
 
 void Core::serve() {
+  if (config_.keepaliveInterval.count() > 0) {
+    keepalivePackets_ = received_.in_packets;
+    nextKeepalive_ = Clock::now() + config_.keepaliveInterval;
+  }
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -268,6 +275,13 @@ void Core::serve() {
         endReason_ = "ssh connection closed";
         return;
       }
+    }
+    if (!keepalive()) {
+      std::lock_guard<std::mutex> lock(mu_);
+      endReason_ = "ssh connection lost: no answer to " + std::to_string(kKeepaliveMisses) + " keepalives in " +
+                   secondsText(std::chrono::duration_cast<std::chrono::milliseconds>(config_.keepaliveInterval *
+                                                                                    kKeepaliveMisses));
+      return;
     }
     // Any libssh call may consume packets meant for another step (an op's
     // answer read while stepping another one), so repeat the steps until one
@@ -311,6 +325,25 @@ void Core::serve() {
   }
 }
 
+bool Core::keepalive() {
+  if (config_.keepaliveInterval.count() <= 0) return true;
+  const auto now = Clock::now();
+  if (received_.in_packets != keepalivePackets_) {
+    // Heard from the server since the last probe: silence starts again now.
+    keepalivePackets_ = received_.in_packets;
+    keepaliveMisses_ = 0;
+    nextKeepalive_ = now + config_.keepaliveInterval;
+    return true;
+  }
+  if (now < nextKeepalive_) return true;
+  if (keepaliveMisses_ >= kKeepaliveMisses) return false;
+  // keepalive@openssh.com with a reply asked for; any packet counts as the answer.
+  ssh_send_keepalive(session_.get());
+  keepaliveMisses_++;
+  nextKeepalive_ = now + config_.keepaliveInterval;
+  return true;
+}
+
 bool Core::sessionLost() const {
   ssh_session s = session_.get();
   if (!ssh_is_connected(s)) return true;
@@ -327,6 +360,7 @@ int Core::pollTimeoutMs() const {
   Clock::time_point next = Clock::time_point::max();
   for (const auto& op : ops_) next = std::min(next, op->deadline());
   if (!globalOps_.empty()) next = std::min(next, globalOps_.front()->deadline());
+  next = std::min(next, nextKeepalive_);
   if (next == Clock::time_point::max()) return -1;
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
   if (left <= 0) return 0;

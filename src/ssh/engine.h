@@ -204,6 +204,9 @@ class Core : public std::enable_shared_from_this<Core> {
   // Takes the wake-up fd and the session out of the event, then frees it.
   void dropEvent();
   bool sessionLost() const;
+  // Sends a keepalive when the server has been silent for the interval;
+  // false once kKeepaliveMisses in a row went unanswered.
+  bool keepalive();
   int pollTimeoutMs() const;
   bool runTasks();
   bool flushAll();
@@ -266,6 +269,11 @@ class Core : public std::enable_shared_from_this<Core> {
   // And every byte it reads from the socket, whole packets or not.
   ssh_counter_struct socketIn_{};
   std::vector<int> idleDue_;  // ids of the channels owed an onIdle
+  // Keepalive state: when the next probe is due, the packet count when the
+  // last one went out, and how many in a row went out without an answer.
+  Clock::time_point nextKeepalive_ = Clock::time_point::max();
+  uint64_t keepalivePackets_ = 0;
+  int keepaliveMisses_ = 0;
   std::map<int, std::shared_ptr<ChannelState>> channels_;
   int nextChannelId_ = 1;
   bool needReap_ = false;

@@ -168,5 +168,77 @@ TEST_F(ExchangeTest, LargeImportCountsRight) {
   EXPECT_EQ(app->hosts().list().value().size(), 10001u);
 }
 
+TEST_F(ExchangeTest, SnippetsRoundTripKeepingExistingTriggers) {
+  int changed = 0;
+  events.subscribe([&](const std::string& name, const bridge::json&) { changed += name == "snippets:changed"; });
+  for (auto [t, c] : {std::pair{"deploy", "make deploy"}, {"up", "uptime"}}) {
+    snippets::Snippet s;
+    s.trigger = t;
+    s.command = c;
+    s.description = std::string("about ") + t;
+    ASSERT_TRUE(app->snippets().save(s).ok());
+  }
+  const std::string file = env.homeDir() + "/snippets.json";
+  dialogs.answers = {file};
+  auto n = bridge.call("ExportSnippets", bridge::json::array());
+  ASSERT_TRUE(n.ok()) << n.error();
+  EXPECT_EQ(n.value(), 2);
+  EXPECT_EQ(dialogs.lastTitle, "Export Shortcodes");
+  EXPECT_EQ(dialogs.lastDefaultName, "kelvssh-snippets.json");
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto doc = bridge::json::parse(readWholeFile(file).value());
+  EXPECT_EQ(doc["kind"], "kelvssh-snippets");
+  ASSERT_EQ(doc["snippets"].size(), 2u);
+  EXPECT_EQ(doc["snippets"][0], (bridge::json{{"trigger", "deploy"}, {"command", "make deploy"}, {"description", "about deploy"}}));
+
+  // Cancelled dialogs do nothing.
+  EXPECT_EQ(bridge.call("ExportSnippets", bridge::json::array()).value(), 0);
+  EXPECT_EQ(bridge.call("ImportSnippets", bridge::json::array()).value(),
+            (bridge::json{{"imported", 0}, {"skipped", 0}, {"invalid", 0}}));
+
+  // The same file again: every trigger exists already.
+  dialogs.answers = {file};
+  EXPECT_EQ(bridge.call("ImportSnippets", bridge::json::array()).value(),
+            (bridge::json{{"imported", 0}, {"skipped", 2}, {"invalid", 0}}));
+  EXPECT_EQ(changed, 0);
+
+  // A file of someone else's: new triggers come in, trimmed, once; the rest is counted.
+  const std::string other = env.homeDir() + "/other.json";
+  ASSERT_TRUE(writeFileWithMode(other, R"({"kind":"kelvssh-snippets","version":1,"snippets":[
+    {"trigger":" #logs ","command":" journalctl -f ","description":"follow"},
+    {"trigger":"logs","command":"tail -f /var/log/syslog"},
+    {"trigger":"up","command":"w"},
+    {"trigger":"","command":"ls"},
+    {"trigger":"x","command":"   "},
+    42]})", 0600).ok());
+  dialogs.answers = {other};
+  auto r = bridge.call("ImportSnippets", bridge::json::array());
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value(), (bridge::json{{"imported", 1}, {"skipped", 2}, {"invalid", 3}}));
+  EXPECT_EQ(changed, 1);
+  auto list = app->snippets().list().value();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1].trigger, "logs");
+  EXPECT_EQ(list[1].command, "journalctl -f");
+  EXPECT_EQ(list[2].command, "uptime");
+
+  // Files that hold no shortcodes change nothing.
+  struct Case {
+    std::string content, error;
+  };
+  for (const Case& c : {Case{"not json", "import shortcodes: the file is not JSON"},
+                        Case{R"({"version":1,"hosts":[]})", "import shortcodes: the file holds no shortcodes"},
+                        Case{R"({"kind":"other","snippets":[]})", "import shortcodes: the file holds no shortcodes"}}) {
+    ASSERT_TRUE(writeFileWithMode(other, c.content, 0600).ok());
+    dialogs.answers = {other};
+    auto bad = bridge.call("ImportSnippets", bridge::json::array());
+    ASSERT_FALSE(bad.ok()) << c.content;
+    EXPECT_EQ(bad.error(), c.error);
+  }
+  EXPECT_EQ(app->snippets().list().value().size(), 3u);
+}
+
 }  // namespace
 }  // namespace kelvor::app

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "app/app.h"
@@ -15,6 +16,7 @@
 #include "fixture/sshd_fixture.h"
 #include "ssh/known_hosts.h"
 #include "ssh/shell_quote.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 
 namespace kelvor::app {
@@ -393,6 +395,18 @@ int freePort() {
   return ntohs(a.sin_port);
 }
 
+// Asks cond again until it holds, for at most 15 s; what a background task
+// does has no event of its own to wait on.
+template <typename F>
+bool eventually(F cond) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // True when something accepts connections on 127.0.0.1:port.
 bool listening(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -573,10 +587,93 @@ TEST_F(RemoteCommandsTest, ForwardsShareTheCounterAndEndWithTheConnection) {
   ASSERT_TRUE(call("SaveForward", {stored}).ok());
   app->disconnect(hostId);
   ASSERT_TRUE(app->connect(hostId).ok());
+  // Auto-start runs once Connect has answered, on a task of its own.
+  ASSERT_TRUE(eventually([&] { return call("ListActiveForwards", {hostId}).value().size() == 1u; }));
   EXPECT_TRUE(listening(autoPort));
-  EXPECT_EQ(call("ListActiveForwards", {hostId}).value().size(), 1u);
   app->disconnect(hostId);
   EXPECT_FALSE(listening(autoPort));
+}
+
+TEST_F(RemoteCommandsTest, AutoStartFailuresReachThePageAsEvents) {
+  // The port is taken, so the stored auto-start forward cannot bind.
+  const int taken = kelvor::testing::listenLoopback();
+  ASSERT_GE(taken, 0);
+  const int port = kelvor::testing::portOf(taken);
+  // A host of its own, connected for the first time once its definitions are stored.
+  const std::string other = saveHost();
+  bridge::json cfg = {{"host_id", other}, {"direction", "local"}, {"local_port", port},
+                      {"remote_host", "db"}, {"remote_port", 5432}, {"auto_start", true}};
+  ASSERT_TRUE(call("SaveForward", {cfg}).ok());
+  bridge::json labelled = cfg;
+  labelled["label"] = "MySQL tunnel";
+  labelled["local_port"] = port;
+  labelled["remote_port"] = 3306;
+  ASSERT_TRUE(call("SaveForward", {labelled}).ok());
+
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<bridge::json> got;
+  const int sub = events.subscribe([&](const std::string& name, const bridge::json& args) {
+    if (name != "forward:error:" + other) return;
+    std::lock_guard<std::mutex> lock(mu);
+    got.push_back(args);
+    cv.notify_all();
+  });
+  ASSERT_TRUE(app->connect(other).ok());
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return got.size() == 2; }));
+  }
+  events.unsubscribe(sub);
+  std::set<std::string> titles;
+  for (const auto& args : got) {
+    ASSERT_EQ(args.size(), 1u);
+    titles.insert(args[0]["title"].get<std::string>());
+    EXPECT_EQ(args[0]["error"].get<std::string>().rfind("local forward: bind 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u)
+        << args[0].dump();
+  }
+  EXPECT_EQ(titles, (std::set<std::string>{std::to_string(port) + " \u2192 db:5432", "MySQL tunnel"}));
+  EXPECT_EQ(call("ListActiveForwards", {other}).value().size(), 0u);
+  ::close(taken);
+}
+
+TEST_F(RemoteCommandsTest, ForwardStatsCountConnectionsAndBytesEachWay) {
+  EXPECT_EQ(call("ForwardStats", {"never-connected"}).value(), nullptr);
+  const int port = freePort();
+  bridge::json cfg = {{"host_id", hostId}, {"direction", "local"}, {"local_port", port},
+                      {"remote_host", "127.0.0.1"}, {"remote_port", sshd->port()}};
+  auto id = call("StartForward", {hostId, cfg});
+  ASSERT_TRUE(id.ok()) << id.error();
+  auto stats = [&] {
+    auto all = call("ForwardStats", {hostId}).value();
+    EXPECT_EQ(all.size(), 1u);
+    return all.empty() ? bridge::json::object() : all[0];
+  };
+  auto first = stats();
+  EXPECT_EQ(first["fwd_id"], id.value());
+  EXPECT_EQ(first["connections"], 0);
+  EXPECT_EQ(first["bytes_out"], 0);
+  EXPECT_EQ(first["bytes_in"], 0);
+
+  // Through the forward to the server's own sshd: it greets first.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = kelvor::testing::loopback(port);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  char banner[256];
+  ssize_t n = recv(fd, banner, sizeof banner, 0);
+  ASSERT_GT(n, 4);
+  EXPECT_EQ(std::string(banner, 4), "SSH-");
+  const std::string hello = "SSH-2.0-counter\r\n";
+  ASSERT_EQ(send(fd, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
+  ASSERT_TRUE(eventually([&] {
+    auto s = stats();
+    return s["connections"] == 1 && s["bytes_out"] == hello.size() && s["bytes_in"].get<std::uint64_t>() >= static_cast<std::uint64_t>(n);
+  })) << stats().dump();
+  close(fd);
+  ASSERT_TRUE(eventually([&] { return stats()["connections"] == 0; })) << stats().dump();
+  EXPECT_EQ(stats()["bytes_out"], hello.size());
+  ASSERT_TRUE(call("StopForward", {id.value()}).ok());
+  EXPECT_EQ(call("ForwardStats", {hostId}).value().size(), 0u);
 }
 
 }  // namespace

@@ -76,5 +76,44 @@ TEST(Bridge, LoneSurrogateEscapesReadAsReplacementCharacters) {
   for (const auto& c : cases) EXPECT_EQ(handleFrame(b, c.frame).dump(), c.answer) << c.frame;
 }
 
+std::string nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
+  std::string s;
+  for (int i = 0; i < depth; i++) s += open;
+  s += inner;
+  for (int i = 0; i < depth; i++) s += close;
+  return s;
+}
+
+// A frame nested far deeper than any call is refused as it is read: nothing
+// recurses over it (copying its id or arguments would overflow the stack).
+TEST(Bridge, DeeplyNestedFramesAreRefusedWithTheirId) {
+  Bridge b;
+  bindSamples(b);
+  const std::string refused = "invalid request: nested deeper than 64 levels";
+  const int deep = 75000;
+  struct Case {
+    std::string frame;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {R"({"id":1,"method":"Export","args":)" + nested(deep, "[", "", "]") + "}",
+       R"({"id":1,"error":")" + refused + R"("})"},
+      {R"({"id":2,"method":"Connect","args":[)" + nested(deep, R"({"a":)", "1", "}") + "]}",
+       R"({"id":2,"error":")" + refused + R"("})"},
+      {R"({"method":"Connect","args":["h"],"id":)" + nested(deep, "[", "", "]") + "}",
+       R"({"id":null,"error":")" + refused + R"("})"},
+      // Cut off: not even JSON, but still too deep to build.
+      {R"({"id":3,"method":"Connect","args":)" + nested(deep, "[", "", ""),
+       R"({"id":null,"error":")" + refused + R"("})"},
+      {nested(deep, "[", "", "]"), R"({"id":null,"error":")" + refused + R"("})"},
+      // 64 levels are still read (the frame itself is the first, args the second), 65 are not.
+      {R"({"id":4,"method":"Export","args":[)" + nested(62, "[", "", "]") + R"(,true]})",
+       R"({"id":4,"error":"Export: argument 1: expected list of strings"})"},
+      {R"({"id":5,"method":"Export","args":[)" + nested(63, "[", "", "]") + R"(,true]})",
+       R"({"id":5,"error":")" + refused + R"("})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(handleFrame(b, c.frame).dump(), c.answer) << c.frame.substr(0, 80);
+}
+
 }  // namespace
 }  // namespace kelvor::bridge

@@ -3,6 +3,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <set>
@@ -450,6 +451,119 @@ TEST_F(WebServerTest, OutputWaitingForAPageGoesOnWhenThePageLeavesOrTheServerSto
   }
 }
 
+// Fails the test and cuts the given pages off (so that the server lets go of
+// whatever waits for them) when the test has not ended within a generous bound.
+class Watchdog {
+ public:
+  explicit Watchdog(std::vector<websocket::stream<tcp::socket>*> pages)
+      : thread_([this, pages = std::move(pages)] {
+          std::unique_lock<std::mutex> lock(mu_);
+          if (done_cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) return;
+          ADD_FAILURE() << "still waiting after 60 s";
+          for (auto* p : pages) {
+            beast::error_code ec;
+            p->next_layer().shutdown(tcp::socket::shutdown_both, ec);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Reads a page until the server closes it; the close frame's code and reason
+// ("" and 0 when the connection just ended). Binary output is not acknowledged.
+std::pair<int, std::string> readUntilClosed(websocket::stream<tcp::socket>& ws) {
+  for (;;) {
+    beast::flat_buffer buf;
+    beast::error_code ec;
+    ws.read(buf, ec);
+    if (ec == websocket::error::closed) return {ws.reason().code, std::string(ws.reason().reason.data(), ws.reason().reason.size())};
+    if (ec) return {0, ""};
+  }
+}
+
+// A page that reads its output but never acknowledges it falls behind alone:
+// the other page takes the whole flood in and its calls are answered, and the
+// slow page is closed with the reason.
+TEST_F(WebServerTest, APageThatFallsBehindIsClosedAndTheOthersGoOn) {
+  websocket::stream<tcp::socket> slow(ioc), fast(ioc);
+  open(slow, "&batch=1&binary=1");
+  open(fast, "&batch=1&binary=1");
+  for (auto* ws : {&slow, &fast}) {
+    call(*ws, 0, "Echo", {"x"});
+    (void)readFrame(*ws);
+  }
+  Watchdog watchdog({&slow, &fast});
+  auto slowEnd = std::async(std::launch::async, [&] { return readUntilClosed(slow); });
+  const std::size_t total = kMaxBehind + kOutputWindow * 2;
+  Flood flood(events, total);
+  std::size_t have = 0, wire = 0;
+  while (have < total) {
+    have = readOutput(fast, have, std::min(total, have + kOutputWindow / 4), wire);
+    fast.write(asio::buffer(json{{"ack", wire}}.dump()));
+    wire = 0;
+  }
+  flood.thread.join();
+  auto [code, reason] = slowEnd.get();
+  EXPECT_EQ(code, 1013);
+  EXPECT_EQ(reason.rfind("too slow: it fell ", 0), 0u) << reason;
+  call(fast, 7, "Echo", {"after"});
+  json answer;
+  do answer = readFrame(fast);
+  while (!answer.contains("id"));
+  EXPECT_EQ(answer["result"], "after");
+}
+
+// The only page stops acknowledging: output waits for it a while, then the
+// page is closed and the terminal goes on.
+TEST_F(WebServerTest, APageThatStopsTakingOutputInIsClosedAndOutputGoesOn) {
+  websocket::stream<tcp::socket> ws(ioc);
+  open(ws, "&batch=1&binary=1");
+  Watchdog watchdog({&ws});
+  Flood flood(events, kOutputWindow * 2);
+  auto [code, reason] = readUntilClosed(ws);
+  flood.thread.join();
+  EXPECT_EQ(flood.emitted.load(), kOutputWindow * 2);
+  EXPECT_EQ(code, 1013);
+  EXPECT_EQ(reason, "too slow: it took no output in for " + std::to_string(kStallLimit.count()) + " s");
+}
+
+// A page that asked for JSON is never waited for; one that reads nothing is
+// closed once it is kMaxBehind behind, instead of its frames piling up here.
+TEST_F(WebServerTest, AJsonPageThatReadsNothingIsClosedOnceFarBehind) {
+  websocket::stream<tcp::socket> ws(ioc);
+  open(ws, "&batch=1");
+  call(ws, 0, "Echo", {"x"});
+  (void)readFrame(ws);
+  Watchdog watchdog({&ws});
+  const std::size_t total = kMaxBehind * 2;
+  {
+    Flood flood(events, total);
+  }
+  std::size_t got = 0;
+  for (;;) {
+    beast::flat_buffer buf;
+    beast::error_code ec;
+    ws.read(buf, ec);
+    if (ec) break;
+    json f = json::parse(beast::buffers_to_string(buf.data()));
+    for (const auto& m : f.is_array() ? f : json::array({f})) got += m["args"][0].get<std::string>().size();
+  }
+  EXPECT_LT(got, total);
+  EXPECT_LE(got, kMaxBehind);
+}
+
 // Pages that connect while output streams: what is emitted during their
 // handshake reaches them after it, as whole, unmasked frames.
 TEST_F(WebServerTest, PagesConnectingDuringAFloodGetWholeFrames) {
@@ -525,7 +639,7 @@ TEST_F(WebServerTest, ClosingWaitsForTheCallsStillRunning) {
 // Anyone on this machine can connect before showing a token: connections
 // that are not pages yet are capped, so they cannot use up our descriptors.
 TEST_F(WebServerTest, ConnectionsBeforeATokenAreCappedAndServerGoesOn) {
-  constexpr int kTried = 70;
+  constexpr int kTried = kMaxHttpConnections + 6;
   std::vector<tcp::socket> socks;
   for (int i = 0; i < kTried; i++) {
     socks.emplace_back(ioc);
@@ -541,8 +655,8 @@ TEST_F(WebServerTest, ConnectionsBeforeATokenAreCappedAndServerGoesOn) {
     if (!ec) http::read(s, buf, res, ec);
     (!ec && res.result_int() == 200 ? served : refused)++;
   }
-  EXPECT_EQ(served, 64);  // kept alive: each still counts
-  EXPECT_EQ(refused, kTried - 64);
+  EXPECT_EQ(served, kMaxHttpConnections);  // kept alive: each still counts
+  EXPECT_EQ(refused, kTried - kMaxHttpConnections);
   for (auto& s : socks) s.close();
   // Once they are gone, pages are served again.
   int status = 0;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace kelvor::shell {
@@ -111,6 +112,66 @@ TEST(EventQueue, StopLetsWaitingEmittersGoAndDropsEverything) {
   EXPECT_FALSE(q.push(ev(4), true));
   EXPECT_EQ(q.take(), std::nullopt);
   EXPECT_FALSE(q.finished());
+}
+
+// A page whose hand-overs never end (its script hangs) is not waited for for
+// good: once it has taken nothing in for the stall limit, what waits for it
+// is dropped and emitters go on, until it ends a hand-over again.
+TEST(EventQueue, APageThatTakesNothingInLosesItsPlaceAndEmittersGoOn) {
+  EventQueue q({8, 1, 8, 200ms});  // one event a batch
+  q.push(ev(1), false);
+  EXPECT_EQ(q.take(), batch(ev(1)));  // in flight, and it never ends
+  q.push(ev(2), false);
+  q.push(ev(3), false);  // 14 bytes wait: the next emitter waits
+  auto emitter = std::async(std::launch::async, [&] { return q.push(ev(4), false); });
+  if (emitter.wait_for(10s) != std::future_status::ready) {
+    q.stop();
+    FAIL() << "the emitter still waits for a page that takes nothing in";
+  }
+  EXPECT_FALSE(emitter.get());
+  EXPECT_TRUE(q.lost());
+  EXPECT_EQ(q.queuedBytes(), 0u);
+  // Later events are dropped without waiting; the window's own still go.
+  for (int i = 5; i < 20; i++) q.push(ev(i), false);
+  EXPECT_EQ(q.queuedBytes(), 0u);
+  EXPECT_TRUE(q.push("{\"m\":1}", true));
+  EXPECT_EQ(q.take(), batch("{\"m\":1}"));
+  // The page comes back: its hand-overs end, and it takes events again.
+  q.finished();
+  EXPECT_FALSE(q.lost());
+  q.finished();
+  EXPECT_TRUE(q.push(ev(20), false));
+  EXPECT_EQ(q.take(), batch(ev(20)));
+}
+
+// An emitter that waits for a page taking its events in slowly is not cut
+// off: each hand-over it ends counts as a sign of life.
+TEST(EventQueue, APageThatTakesEventsInSlowlyKeepsItsPlace) {
+  EventQueue q({8, 1, 8, 3s});
+  q.push(ev(1), false);
+  EXPECT_EQ(q.take(), batch(ev(1)));
+  q.push(ev(2), false);
+  q.push(ev(3), false);
+  std::atomic<int> pushed{0};
+  std::thread emitter([&] {
+    for (int i = 4; i < 8; i++) {
+      q.push(ev(i), false);
+      pushed++;
+    }
+  });
+  // Every event comes through, one hand-over at a time, each well within the limit.
+  int seen = 1;
+  while (seen < 7) {
+    std::this_thread::sleep_for(10ms);
+    q.finished();
+    if (auto b = q.take()) {
+      EXPECT_EQ(*b, ev(seen + 1));
+      seen++;
+    }
+  }
+  emitter.join();
+  EXPECT_EQ(pushed.load(), 4);
+  EXPECT_FALSE(q.lost());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <latch>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -77,6 +78,11 @@ class RawClient {
   }
   ~RawClient() { ::close(fd_); }
   bool connected() const { return connected_; }
+  // receive() gives -1 once this passes without anything arriving.
+  void setReceiveTimeout(std::chrono::seconds t) {
+    timeval tv{static_cast<time_t>(t.count()), 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
   void send(const std::string& s) { ASSERT_EQ(::send(fd_, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size())); }
   // Blocks until the server sends something or closes; bytes read, 0 on EOF, -1 on error.
   ssize_t receive() {
@@ -264,16 +270,109 @@ TEST_F(ServerTest, KeepAliveConnectionServesSeveralRequests) {
   startServer();
   RawClient c(server_->port());
   ASSERT_TRUE(c.connected());
-  std::string req = "GET /v1/hosts HTTP/1.1\r\nHost: x\r\n" + auth() + "\r\n\r\n";
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+  std::string req = "GET /v1/hosts HTTP/1.1\r\n" + host + auth() + "\r\n\r\n";
   // Two pipelined requests on one connection, then one that asks to close.
   c.send(req + req);
-  c.send("GET /v1/hosts HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + auth() + "\r\n\r\n");
+  c.send("GET /v1/hosts HTTP/1.1\r\n" + host + "Connection: close\r\n" + auth() + "\r\n\r\n");
   std::string all = c.receiveAll();
   size_t oks = 0, bodies = 0;
   for (size_t p = 0; (p = all.find("HTTP/1.1 200 OK\r\n", p)) != std::string::npos; p++) oks++;
   for (size_t p = 0; (p = all.find(kTwoHostsBody, p)) != std::string::npos; p++) bodies++;
   EXPECT_EQ(oks, 3u) << all;
   EXPECT_EQ(bodies, 3u) << all;
+}
+
+// A web page under a name of its own that resolves to 127.0.0.1 (DNS
+// rebinding) must not read the host list: only the endpoint's own names pass.
+TEST_F(ServerTest, HostOtherThanTheEndpointIs403) {
+  hosts_ = kTwoHosts;
+  startServer();
+  const std::string port = std::to_string(server_->port());
+  struct Case {
+    std::string hostLine;  // "" sends no Host header (HTTP/1.0)
+    int status;
+  };
+  const Case cases[] = {
+      {"Host: 127.0.0.1:" + port, 200},
+      {"Host: localhost:" + port, 200},
+      {"Host: evil.example:" + port, 403},
+      {"Host: evil.example", 403},
+      {"Host: 127.0.0.1", 403},
+      {"Host: localhost", 403},
+      {"Host: 127.0.0.1:1" + port, 403},
+      {"Host: 127.0.0.1:" + port + ".evil.example", 403},
+      {"Host: 127.0.0.2:" + port, 403},
+      {"", 403},
+  };
+  for (const auto& c : cases) {
+    RawClient client(server_->port());
+    ASSERT_TRUE(client.connected());
+    std::string req = std::string("GET /v1/hosts HTTP/1.") + (c.hostLine.empty() ? "0" : "1") + "\r\n";
+    if (!c.hostLine.empty()) req += c.hostLine + "\r\n";
+    client.send(req + auth() + "\r\nConnection: close\r\n\r\n");
+    std::string all = client.receiveAll();
+    std::string want = (c.status == 200 ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 Forbidden\r\n");
+    if (c.hostLine.empty()) want.replace(5, 3, "1.0");
+    EXPECT_EQ(all.rfind(want, 0), 0u) << c.hostLine << "\n" << all;
+    EXPECT_EQ(all.find(kTwoHostsBody) != std::string::npos, c.status == 200) << c.hostLine;
+    // Refused before anything else: the body says so and nothing more.
+    if (c.status == 403) {
+      EXPECT_NE(all.find("\r\n\r\nforbidden\n"), std::string::npos) << all;
+    }
+  }
+}
+
+// A connection that sends no request, or only part of one, is closed.
+TEST_F(ServerTest, ConnectionWithoutARequestIsClosed) {
+  hosts_ = kTwoHosts;
+  startServer();
+  RawClient silent(server_->port());
+  RawClient partial(server_->port());
+  ASSERT_TRUE(silent.connected());
+  ASSERT_TRUE(partial.connected());
+  partial.send("GET /v1/hosts HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  for (RawClient* c : {&silent, &partial}) {
+    c->setReceiveTimeout(kPatience);
+    EXPECT_EQ(c->receive(), 0);  // -1: still open when the patience ran out
+  }
+  EXPECT_EQ(getHosts().status, 200);
+}
+
+// Descriptors held by this process, the test's own included.
+std::size_t openDescriptors() {
+  std::size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    n++;
+  }
+  return n;
+}
+
+// However many connections are opened, the server holds at most 64 at once:
+// the others wait for it to accept them, taking none of its descriptors, and
+// are served once the idle ones are closed.
+TEST_F(ServerTest, ConcurrentConnectionsAreCapped) {
+  hosts_ = kTwoHosts;
+  startServer();
+  const std::size_t before = openDescriptors();
+  constexpr std::size_t kIdle = 100;
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (std::size_t i = 0; i < kIdle; i++) {
+    idle.push_back(std::make_unique<RawClient>(server_->port()));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  // Connected after every idle one: answered once the server took it in,
+  // after the ones before it (all of them, without a cap).
+  RawClient last(server_->port());
+  ASSERT_TRUE(last.connected());
+  last.setReceiveTimeout(kPatience);
+  last.send("GET /v1/hosts HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n" + auth() +
+            "\r\n\r\n");
+  ASSERT_GT(last.receive(), 0);
+  // The test holds kIdle + 1 of them; the server's own side of each it took in.
+  const std::size_t held = openDescriptors() - before - (kIdle + 1);
+  EXPECT_LE(held, 64u);
 }
 
 TEST_F(ServerTest, AnswersManyConcurrentRequests) {

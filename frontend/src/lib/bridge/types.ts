@@ -83,7 +83,12 @@ export interface ActiveForward {
 /** One running forward's counters (ForwardStats). */
 export interface ForwardStats {
   fwd_id: string;
-  [key: string]: unknown;
+  /** Carried connections open now. */
+  connections: number;
+  /** Bytes read from local sockets and sent toward the server side. */
+  bytes_out: number;
+  /** Bytes that came from the server side for local sockets. */
+  bytes_in: number;
 }
 
 /** Argument of a "transfer:progress:<id>" event. */
@@ -95,6 +100,8 @@ export interface TransferProgress {
 export interface TmuxSession {
   name: string;
   windows?: number;
+  /** Unix seconds; 0 when tmux did not say. */
+  created?: number;
   attached?: boolean;
   [key: string]: unknown;
 }

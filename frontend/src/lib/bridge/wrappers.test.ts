@@ -49,6 +49,8 @@ describe('bridge wrappers', () => {
     ['SaveSnippet', () => api.saveSnippet({ trigger: 'up', command: 'uptime' }), [{ trigger: 'up', command: 'uptime' }]],
     ['ListSnippets', () => api.listSnippets(), []],
     ['DeleteSnippet', () => api.deleteSnippet('s1'), ['s1']],
+    ['ExportSnippets', () => api.exportSnippets(), []],
+    ['ImportSnippets', () => api.importSnippets(), []],
     ['SFTPListDir', () => api.sftpListDir('h1', '/etc'), ['h1', '/etc']],
     ['SFTPReadFile', () => api.sftpReadFile('h1', '/etc/hosts'), ['h1', '/etc/hosts']],
     ['SFTPWriteFile', () => api.sftpWriteFile('h1', '/tmp/a', 'text'), ['h1', '/tmp/a', 'text']],
@@ -108,6 +110,8 @@ describe('bridge wrappers', () => {
     ['ListForwards', () => api.listForwards('h'), []],
     ['ListActiveForwards', () => api.listActiveForwards('h'), []],
     ['ImportHosts', () => api.importHosts(), 0],
+    ['ExportSnippets', () => api.exportSnippets(), 0],
+    ['ImportSnippets', () => api.importSnippets(), { imported: 0, skipped: 0, invalid: 0 }],
   ] as [string, () => Promise<unknown>, unknown][])('%s turns a null answer into an empty value', async (method, invoke, empty) => {
     use({ [method]: () => null });
     await expect(invoke()).resolves.toEqual(empty);
@@ -119,6 +123,23 @@ describe('bridge wrappers', () => {
     await expect(api.listHosts()).resolves.toEqual(hosts);
     await expect(api.saveHost({ name: 'b', host: 'y', auth_type: 'agent' })).resolves.toBe('new-id');
     await expect(api.importHosts()).resolves.toBe(3);
+  });
+
+  it('hands "forward:error:<host id>" to the listener of that host only', async () => {
+    let emit: ((event: string, args: unknown[]) => unknown) | undefined;
+    api.useBridge(
+      new Bridge((hooks) => {
+        emit = hooks.emit;
+        return new MemoryTransport({});
+      }),
+    );
+    const got: unknown[] = [];
+    const off = api.onForwardError('h1', (e) => got.push(e));
+    await emit?.('forward:error:h2', [{ title: 'x', error: 'y' }]);
+    await emit?.('forward:error:h1', [{ title: '8080 → db:5432', error: 'local forward: bind 127.0.0.1:8080: address already in use' }]);
+    off();
+    await emit?.('forward:error:h1', [{ title: 'z', error: 'z' }]);
+    expect(got).toEqual([{ title: '8080 → db:5432', error: 'local forward: bind 127.0.0.1:8080: address already in use' }]);
   });
 
   it('passes the back end error through', async () => {

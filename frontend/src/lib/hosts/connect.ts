@@ -48,6 +48,16 @@ export function openTerminalTab(host: Host, tabs: Pick<TabStore, 'open'> = tabSt
   return tabs.open({ hostId: host.id, type: 'terminal', title: host.name, ...(tmuxSession ? { tmuxSession } : {}) });
 }
 
+/** Connects a host again after its connection dropped; no tab opens (its tabs come back by themselves). */
+export async function reconnectHost(hostId: string, deps: ConnectDeps = defaults()): Promise<void> {
+  await deps.connect(hostId);
+  deps.hosts.setConnected(hostId, true);
+  deps.tmuxAvailable(hostId).then(
+    (flag) => deps.tmux.setAvailable(hostId, flag),
+    ignoring(`ask whether tmux is installed on host ${hostId}`),
+  );
+}
+
 export type Connector = ReturnType<typeof createConnector>;
 
 export function createConnector(deps: ConnectDeps = defaults()) {

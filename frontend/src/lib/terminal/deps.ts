@@ -6,6 +6,7 @@ import { subscribe, subscribeBytes } from '../bridge/core';
 import { listSnippets } from '../bridge/settings';
 import { closeTerminal, openTerminal, terminalInput, terminalResize } from '../bridge/terminals';
 import { tmuxAttachSession, tmuxGetActiveWindow } from '../bridge/tmux';
+import { reconnectHost } from '../hosts/connect';
 import { hostStore } from '../stores/hosts';
 import { settingsStore } from '../stores/settings';
 import { tabStore } from '../stores/tabs';
@@ -28,5 +29,7 @@ export function pageSessionDeps(): SessionDeps {
     updateTab: tabStore.updateTab,
     hostName: (id) => hostStore.find(id)?.name,
     theme: settingsStore.appTheme,
+    connected: hostStore.connectedIds,
+    reconnect: (hostId) => reconnectHost(hostId),
   };
 }

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { EventHub } from '../bridge/events';
 import { createTabStore, type Tab } from '../stores/tabs';
 import { createTerminalRegistry } from '../stores/terminals';
-import { TerminalSession, TITLE_POLL_MS, TMUX_DETACH, type SessionDeps, type TerminalWidget } from './session';
+import { lostLine, TerminalSession, TITLE_POLL_MS, TMUX_DETACH, type SessionDeps, type TerminalWidget } from './session';
 
 class FakeWidget implements TerminalWidget {
   cols = 80;
@@ -43,6 +43,7 @@ function setup(
     tmux?: string;
     snippets?: () => Promise<any[]>;
     input?: (id: string, text: string) => Promise<void>;
+    reconnect?: (hostId: string) => Promise<void>;
   } = {},
 ) {
   const hub = new EventHub();
@@ -51,6 +52,7 @@ function setup(
   const tab = tabs.snapshot().tabs[0] as Tab;
   const registry = createTerminalRegistry();
   const theme = writable('dark');
+  const connected = writable(new Set<string>(['h1']));
   const calls: [string, ...unknown[]][] = [];
   const rec =
     <T>(name: string, answer: (...a: any[]) => Promise<T>) =>
@@ -73,13 +75,15 @@ function setup(
     updateTab: tabs.updateTab,
     hostName: (h) => (h === 'h1' ? 'web' : undefined),
     theme,
+    connected,
+    reconnect: rec('Reconnect', opts.reconnect ?? (async () => {})),
   };
   const make = () => {
     const widget = new FakeWidget();
     return { widget, session: new TerminalSession(tab, widget, deps) };
   };
   const named = (n: string) => calls.filter((c) => c[0] === n).map((c) => c.slice(1));
-  return { hub, tabs, tabId: id, registry, theme, calls, named, make };
+  return { hub, tabs, tabId: id, registry, theme, connected, calls, named, make };
 }
 
 afterEach(() => vi.useRealTimers());
@@ -345,5 +349,78 @@ describe('tmux title', () => {
     session.destroy();
     await vi.advanceTimersByTimeAsync(TITLE_POLL_MS * 2);
     expect(t.named('TmuxGetActiveWindow').length).toBe(1);
+  });
+});
+
+describe('connection loss', () => {
+  it('shows why, keeps the output and sends no input until reconnected', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    t.hub.emit('terminal:data:h1-term-1', ['before\r\n']);
+    t.hub.emit('host:disconnected:h1', ['ssh connection lost: Socket error']);
+    expect(widget.written).toEqual(['before\r\n', lostLine('ssh connection lost: Socket error')]);
+    expect(lostLine('x')).toContain('Connection lost: x — press Enter to reconnect');
+    expect(t.registry.get(t.tabId)).toBeUndefined();
+    expect(session.ready).toBe(false);
+    widget.input('typed');
+    expect(widget.hook(key('a'))).toBe(false);
+    t.hub.emit('terminal:data:h1-term-1', ['late']);
+    await settle();
+    expect(t.named('TerminalInput')).toEqual([]);
+    expect(widget.written.at(-1)).toBe(lostLine('ssh connection lost: Socket error'));
+    // Another host's loss is not ours.
+    t.hub.emit('host:disconnected:h2', ['other']);
+    expect(widget.written.filter((w) => typeof w === 'string' && w.includes('Connection lost')).length).toBe(1);
+  });
+
+  it('Enter reconnects, and a new shell opens in the same view', async () => {
+    const t = setup({ open: vi.fn().mockResolvedValueOnce('h1-term-1').mockResolvedValueOnce('h1-term-2') });
+    const { widget, session } = t.make();
+    await session.start();
+    t.connected.set(new Set());
+    t.hub.emit('host:disconnected:h1', ['gone']);
+    expect(widget.hook(key('Enter'))).toBe(false);
+    await settle();
+    expect(t.named('Reconnect')).toEqual([['h1']]);
+    t.connected.set(new Set(['h1']));
+    await settle();
+    expect(t.named('OpenTerminal').length).toBe(2);
+    expect(t.registry.get(t.tabId)).toBe('h1-term-2');
+    t.hub.emit('terminal:data:h1-term-2', ['back\r\n']);
+    t.hub.emit('terminal:data:h1-term-1', ['stale']);
+    expect(widget.written.at(-1)).toBe('back\r\n');
+    widget.input('ls\r');
+    await settle();
+    expect(t.named('TerminalInput')).toEqual([['h1-term-2', 'ls\r']]);
+  });
+
+  it('a failed reconnect says so and Enter tries again', async () => {
+    const reconnect = vi.fn().mockRejectedValueOnce(new Error('ssh dial failed: refused')).mockResolvedValueOnce(undefined);
+    const t = setup({ reconnect });
+    const { widget, session } = t.make();
+    await session.start();
+    t.hub.emit('host:disconnected:h1', ['gone']);
+    widget.hook(key('Enter'));
+    await settle();
+    expect(widget.written.at(-1)).toContain('Error: ssh dial failed: refused');
+    widget.hook(key('Enter'));
+    await settle();
+    expect(reconnect).toHaveBeenCalledTimes(2);
+  });
+
+  it('a tmux tab attaches to its session again', async () => {
+    const t = setup({ tmux: 'work' });
+    const { session } = t.make();
+    await session.start();
+    t.connected.set(new Set());
+    t.hub.emit('host:disconnected:h1', ['gone']);
+    t.connected.set(new Set(['h1']));
+    await settle();
+    expect(t.named('TmuxAttachSession')).toEqual([
+      ['h1', 'work', 80, 24],
+      ['h1', 'work', 80, 24],
+    ]);
+    session.destroy();
   });
 });

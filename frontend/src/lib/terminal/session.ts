@@ -45,6 +45,15 @@ export interface SessionDeps {
   updateTab(tabId: string, fields: Partial<Tab>): void;
   hostName(hostId: string): string | undefined;
   theme: Readable<string>;
+  /** The hosts the page has connected. */
+  connected: Readable<Set<string>>;
+  /** Connects the host again after its connection was lost. */
+  reconnect(hostId: string): Promise<void>;
+}
+
+/** The line a terminal shows when its host's connection has dropped. */
+export function lostLine(reason: string): string {
+  return `\r\n\x1b[31mConnection lost: ${reason} — press Enter to reconnect\x1b[0m\r\n`;
 }
 
 export const TITLE_POLL_MS = 5000;
@@ -59,6 +68,9 @@ export class TerminalSession {
   private dataOff: (() => void) | null = null;
   private titleTimer: ReturnType<typeof setInterval> | null = null;
   private destroyed = false;
+  // Why the host's connection dropped, while this terminal waits to come back.
+  private lostReason: string | null = null;
+  private reconnecting = false;
   // The size the back end was last told.
   private sentSize = { cols: 0, rows: 0 };
 
@@ -77,8 +89,24 @@ export class TerminalSession {
     this.offs.push(deps.theme.subscribe((t) => widget.setTheme(t)));
     widget.setKeyHook((e) => this.keyHook(e));
     this.offs.push(deps.subscribe('snippets:changed', () => void this.loadSnippets()));
+    this.offs.push(deps.subscribe(`host:disconnected:${tab.hostId}`, (reason: unknown) => this.lost(reason)));
+    // Connected again (Enter here, or Connect in the host list): a new shell in place.
+    this.offs.push(
+      deps.connected.subscribe((ids) => {
+        if (this.lostReason !== null && ids.has(tab.hostId)) void this.rebind();
+      }),
+    );
+    widget.onInput((text) => {
+      if (this.terminalId) this.input.input(text);
+    });
     await this.loadSnippets();
     if (this.destroyed) return;
+    await this.bind();
+  }
+
+  /** Opens (or finds) the tab's back-end terminal and streams its output into the widget. */
+  private async bind(): Promise<void> {
+    const { deps, tab, widget } = this;
 
     // A view of this tab destroyed while its session opened left the open in flight.
     const known = deps.registry.get(tab.id) ?? (await deps.registry.pending(tab.id));
@@ -120,10 +148,44 @@ export class TerminalSession {
     this.dataOff = deps.subscribeBytes(`terminal:data:${id}`, (chunk: unknown) =>
       typeof chunk === 'string' || ArrayBuffer.isView(chunk) ? widget.write(chunk as string | Uint8Array) : undefined,
     );
-    widget.onInput((text) => {
-      if (this.terminalId) this.input.input(text);
-    });
     this.changed();
+  }
+
+  /** The host's connection dropped: the output so far stays, input waits for Enter. */
+  private lost(reason: unknown): void {
+    if (this.destroyed || this.lostReason !== null) return;
+    this.lostReason = typeof reason === 'string' && reason ? reason : 'connection lost';
+    this.dataOff?.();
+    this.dataOff = null;
+    if (this.titleTimer) clearInterval(this.titleTimer);
+    this.titleTimer = null;
+    // The back end has closed that terminal with the connection.
+    this.deps.registry.delete(this.tab.id);
+    this.terminalId = '';
+    this.ready = false;
+    this.input.dismiss();
+    void this.widget.write(lostLine(this.lostReason));
+    this.changed();
+  }
+
+  /** Enter after a loss: connect the host again; the connected store then rebinds. */
+  private async reconnect(): Promise<void> {
+    if (this.reconnecting) return;
+    this.reconnecting = true;
+    void this.widget.write('Reconnecting…\r\n');
+    try {
+      await this.deps.reconnect(this.tab.hostId);
+    } catch (err) {
+      if (!this.destroyed) void this.widget.write(`\x1b[31mError: ${errorText(err)}\x1b[0m — press Enter to try again\r\n`);
+    } finally {
+      this.reconnecting = false;
+    }
+  }
+
+  private async rebind(): Promise<void> {
+    if (this.destroyed || this.lostReason === null) return;
+    this.lostReason = null;
+    await this.bind();
   }
 
   /**
@@ -187,6 +249,14 @@ export class TerminalSession {
   }
 
   private keyHook(e: KeyboardEvent): boolean {
+    if (this.lostReason !== null) {
+      // Nothing to type into: Enter reconnects, every other key waits.
+      if (e.type === 'keydown' && e.key === 'Enter') {
+        e.preventDefault();
+        void this.reconnect();
+      }
+      return false;
+    }
     if (e.type !== 'keydown') return true;
     if (this.tab.tmuxSession && e.shiftKey && (e.ctrlKey || e.metaKey) && (e.code === 'KeyD' || e.key.toLowerCase() === 'd')) {
       e.preventDefault();
