@@ -80,4 +80,20 @@ describe('lock screen', { timeout: 180_000 }, () => {
     await cover.click();
     await cover.waitFor({ state: 'detached' });
   });
+
+  it('locks at once when the window loses the focus, with lock on focus loss', async () => {
+    await page.evaluate(async () => {
+      await window.__kelvor.SetSetting('secure_mode', 'true');
+      await window.__kelvor.SetSetting('secure_timeout', '1800');
+    });
+    await page.reload();
+    await page.waitForSelector('body[data-ready="1"]', { state: 'attached' });
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    assert.equal(await lockShown(), 0);
+    await page.getByTestId('nav-settings').click();
+    await page.getByTestId('pref-secure_lost_focus').click();
+    await until(() => page.evaluate(() => window.__kelvor.GetSetting('secure_lost_focus').then((v) => v === 'true')));
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await page.getByTestId('lock-screen').waitFor();
+  });
 });
