@@ -72,7 +72,30 @@ describe('terminal clipboard preferences', { timeout: 120_000 }, () => {
 
     await paste('echo kelvor-$((1+2))\necho kelvor-$((2+2))\n');
     await page.getByTestId('paste-confirm-ok').click();
+    await page.getByTestId('paste-confirm').waitFor({ state: 'detached' });
+    // The shell asked for bracketed paste: the pasted lines wait in its line editor until Enter.
+    await until(async () => (await screenText()).includes('echo kelvor-$((2+2))'), 20_000);
+    await page.locator('[data-testid="terminal-view"]').click();
+    await page.keyboard.press('Enter');
     await until(async () => (await screenText()).includes('kelvor-4'), 20_000);
     assert.ok((await screenText()).includes('kelvor-3'));
+  });
+
+  it('with bracketed paste and the warning off, pasted lines run at once', async () => {
+    await page.getByTestId('nav-settings').click();
+    await page.getByTestId('pref-bracketedPaste').click();
+    await page.getByTestId('pref-warnMultiLinePaste').click();
+    await until(() => page.evaluate(() => window.__kelvor.GetSetting('warnMultiLinePaste').then((v) => v === 'false')));
+    await page.keyboard.press('Escape');
+    await page.getByTestId('preferences').waitFor({ state: 'detached' });
+    await page.evaluate(() => {
+      const area = document.querySelector('[data-testid="terminal-widget"] textarea');
+      const data = new DataTransfer();
+      data.setData('text/plain', 'echo kelvor-$((3+4))\n');
+      area.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    // No Enter: unwrapped, the line end runs the line.
+    await until(async () => (await screenText()).includes('kelvor-7'), 20_000);
+    assert.equal(await page.getByTestId('paste-confirm').count(), 0);
   });
 });
