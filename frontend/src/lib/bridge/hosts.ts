@@ -1,7 +1,7 @@
 // Hosts, connections and host keys.
 
 import { call, flag, list, none, subscribe } from './core';
-import type { Host, HostConfig } from './types';
+import type { Host, HostConfig, SSHConfigImport } from './types';
 
 export const listHosts = () => list<Host>('ListHosts');
 export const getHost = (id: string) => call<Host>('GetHost', id);
@@ -26,6 +26,9 @@ export const exportHostsSealed = (ids: string[], passphrase: string) => call<unk
 /** Imports the sealed file ImportHosts answered "passphrase required" for; "" drops it. */
 export const importSealedHosts = async (passphrase: string) =>
   (await call<number | null>('ImportSealedHosts', passphrase)) ?? 0;
+/** Adds the hosts of ~/.ssh/config: how many, and why the rest were not added. */
+export const importSSHConfig = async () =>
+  (await call<SSHConfigImport | null>('ImportSSHConfig')) ?? { imported: 0, skipped: [] };
 
 /** "hosts:imported": an export file was imported. */
 export const onHostsImported = (fn: (count: number) => void) => subscribe('hosts:imported', fn);

@@ -162,3 +162,10 @@ export interface Transport {
   call(method: string, args: unknown[]): Promise<unknown>;
   close(): void;
 }
+
+/** What ImportSSHConfig did. */
+export interface SSHConfigImport {
+  imported: number;
+  /** One text per entry or line not imported: "FILE:LINE: what: why". */
+  skipped: string[];
+}

@@ -31,6 +31,7 @@ describe('bridge wrappers', () => {
     ['ImportHosts', () => api.importHosts(), []],
     ['ExportHostsSealed', () => api.exportHostsSealed(['a'], 'pw'), [['a'], 'pw']],
     ['ImportSealedHosts', () => api.importSealedHosts('pw'), ['pw']],
+    ['ImportSSHConfig', () => api.importSSHConfig(), []],
     ['OpenTerminal', () => api.openTerminal('h1', 80, 24), ['h1', 80, 24]],
     ['TerminalInput', () => api.terminalInput('t1', 'ls\r'), ['t1', 'ls\r']],
     ['TerminalResize', () => api.terminalResize('t1', 100, 30), ['t1', 100, 30]],

@@ -22,7 +22,7 @@ export interface ConnectDeps {
   disconnect(hostId: string): Promise<void>;
   trustHost(host: string, port: number): Promise<void>;
   tmuxAvailable(hostId: string): Promise<boolean>;
-  hosts: Pick<HostStore, 'connectedIds' | 'setConnected' | 'isConnected'>;
+  hosts: Pick<HostStore, 'connectedIds' | 'setConnected' | 'isConnected' | 'markConnected'>;
   tabs: Pick<TabStore, 'open' | 'closeAllForHost'>;
   tmux: Pick<typeof tmuxStore, 'setAvailable' | 'clearHost'>;
 }
@@ -93,6 +93,8 @@ export function createConnector(deps: ConnectDeps = defaults()) {
     try {
       await deps.connect(host.id);
       deps.hosts.setConnected(host.id, true);
+      // The jump hosts on the way were connected too.
+      if (host.jump_host_id) deps.hosts.markConnected().catch(ignoring(`ask which hosts ${host.name} connected`));
       deps.tmuxAvailable(host.id).then(
         (flag) => deps.tmux.setAvailable(host.id, flag),
         ignoring(`ask whether tmux is installed on ${host.name}`),

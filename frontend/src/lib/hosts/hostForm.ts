@@ -17,6 +17,7 @@ export function newHostDraft(): HostDraft {
     key_file: '',
     key_passphrase: '',
     cert_file: '',
+    jump_host_id: '',
     favorite: false,
     sort_order: 0,
     color: '',
@@ -33,6 +34,31 @@ export function draftFor(host: Host | null | undefined): HostDraft {
 export function draftToConfig(draft: HostDraft): HostConfig {
   const { port, ...rest } = draft;
   return typeof port === 'number' && Number.isFinite(port) ? { ...rest, port } : rest;
+}
+
+/**
+ * The hosts the edited one may go through: every other stored host but the
+ * local one and those that already go through it (directly or further up),
+ * which would make a loop.
+ */
+export function jumpChoices(hosts: Host[], selfId: string | undefined): Host[] {
+  const byId = new Map(hosts.map((h) => [h.id, h]));
+  const reachesSelf = (h: Host): boolean => {
+    const seen = new Set<string>();
+    for (let cur: Host | undefined = h; cur && !seen.has(cur.id); cur = byId.get(cur.jump_host_id ?? '')) {
+      if (cur.id === selfId) return true;
+      seen.add(cur.id);
+    }
+    return false;
+  };
+  return hosts.filter((h) => h.auth_type !== 'local' && (!selfId || !reachesSelf(h)));
+}
+
+/** "via NAME" for a host that goes through a stored jump host, else ''. */
+export function routeText(host: Host, hosts: Host[]): string {
+  if (!host.jump_host_id) return '';
+  const jump = hosts.find((h) => h.id === host.jump_host_id);
+  return jump ? `via ${jump.name}` : '';
 }
 
 export const AUTH_CHOICES = [

@@ -1,7 +1,8 @@
 // Importing an export file, and keeping the host list current when hosts
 // arrive from elsewhere (an import, a host created from an opened link).
 
-import { importHosts, onHostImported, onHostsImported } from '../bridge/hosts';
+import { importHosts, importSSHConfig, onHostImported, onHostsImported } from '../bridge/hosts';
+import type { SSHConfigImport } from '../bridge/types';
 import { hostStore } from '../stores/hosts';
 import { importSealedFile, isPassphraseRequired } from '../dialogs/importSealed';
 
@@ -13,6 +14,20 @@ export async function importHostsFile(): Promise<number> {
   });
   if (count > 0) void hostStore.load();
   return count;
+}
+
+/** Adds the hosts of ~/.ssh/config and reloads the list when any came. */
+export async function importSSHConfigHosts(): Promise<SSHConfigImport> {
+  const result = await importSSHConfig();
+  if (result.imported > 0) void hostStore.load();
+  return result;
+}
+
+/** The status line for an ~/.ssh/config import. */
+export function sshConfigImportText(r: SSHConfigImport): string {
+  const hosts = r.imported === 1 ? '1 host' : `${r.imported} hosts`;
+  const skipped = r.skipped.length ? `, ${r.skipped.length} skipped` : '';
+  return `Imported ${hosts} from ~/.ssh/config${skipped}`;
 }
 
 /** Reloads the host list on "hosts:imported" and "host:imported"; returns the function that stops. */
