@@ -1,4 +1,4 @@
-import { defineConfig, loadEnv } from 'vite';
+import { defineConfig, loadEnv, type Plugin } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 // The back end serves dist/ at "/" and the desktop window loads the same
@@ -9,13 +9,37 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 // terminal opens; so is each catalogue but the English one, loaded when its
 // language is first chosen; and the fonts are files of their own, fetched by
 // the browser only for the characters a page shows: none of them slows the start.
+// The interface font's Latin file, asked for while the page's script loads
+// rather than after the first layout discovers it: the first view is then
+// laid out once, in its own font, not first in a fallback and again.
+function preloadInterfaceFont(): Plugin {
+  return {
+    name: 'kelvor-preload-interface-font',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, ctx) {
+        const font = Object.keys(ctx.bundle ?? {}).find((f) => /\/geist-latin-wght-normal[^/]*\.woff2$/.test(f));
+        if (!font) return [];
+        return [
+          {
+            tag: 'link',
+            attrs: { rel: 'preload', href: `/${font}`, as: 'font', type: 'font/woff2', crossorigin: '' },
+            injectTo: 'head-prepend',
+          },
+        ];
+      },
+    },
+  };
+}
+
 export default defineConfig(({ mode }) => {
   // For `npm run dev`: KELVOR_BACKEND=http://127.0.0.1:PORT forwards /bridge to
   // a running `kelvorssh --serve`; open the dev server with that #token=....
   const backend = loadEnv(mode, '.', 'KELVOR_').KELVOR_BACKEND;
   return {
     base: '/',
-    plugins: [svelte()],
+    plugins: [svelte(), preloadInterfaceFont()],
     server: backend ? { proxy: { '/bridge': { target: backend, ws: true } } } : {},
     // The bridge socket's worker: a file of its own under a fixed name, which
     // index.html's start script opens before the page's script has loaded.

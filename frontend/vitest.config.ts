@@ -13,5 +13,7 @@ export default defineConfig({
     include: ['src/**/*.test.ts'],
     setupFiles: ['src/test-setup.ts'],
     restoreMocks: true,
+    // Style sheets stay empty in tests, but one read as text is the sheet itself.
+    css: { include: [/\.css\?raw$/] },
   },
 });

@@ -26,8 +26,16 @@ useBridge(bridge);
 // The first data calls go out before the interface is built.
 const preload = bridge ? startLoading() : undefined;
 
-// The interface is first shown in the start language.
-void languageReady.then(() => {
+// The interface is first shown in the start language. In the desktop window,
+// whose back end answers from the same process at once, it is built with its
+// first data in hand: laid out once, with the hosts and settings, instead of
+// empty first and again a moment later. (A browser's socket may still be
+// connecting: there the interface comes first and says so.)
+const firstView =
+  bridge?.transport.kind === 'desktop' && preload
+    ? Promise.all([languageReady, preload.settings, preload.allSettings, preload.hosts])
+    : languageReady;
+void firstView.then(() => {
   const app = mount(UiRoot, { target: document.getElementById('app')!, props: { bridge, startupError, preload } });
   // The bridge and a reload, for end-to-end tests and the desktop host's own scripts.
   window.__kelvor = bridge ? pageHandle(bridge, () => app.reload()) : undefined;

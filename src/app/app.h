@@ -84,6 +84,8 @@ class App {
   // usual order, then "host:disconnected:" + id with the reason. Nothing when
   // the host's live connection is another one by now.
   void connectionLost(const std::string& hostId, const ssh::Connection* conn, const std::string& reason);
+  // The forwards that ran on the host's connection when it was lost, once.
+  std::vector<host::ForwardConfig> takeLostForwards(const std::string& hostId);
   // The "keepalive_interval" setting in seconds (default 15, 0 off).
   std::chrono::seconds keepaliveInterval();
   static constexpr std::chrono::seconds kDefaultKeepalive{15};
@@ -185,6 +187,8 @@ class App {
   // Uploads and downloads running, by the transfer id the page gave them.
   sftp::TransferRegistry transfers_;
 
+  std::mutex lostForwardsMu_;  // guards lostForwards_; taken alone
+  std::unordered_map<std::string, std::vector<host::ForwardConfig>> lostForwards_;
   std::mutex tasksMu_;  // guards tasksRunning_
   std::condition_variable tasksCv_;
   int tasksRunning_ = 0;

@@ -1,4 +1,6 @@
 // Running port forwards of connected hosts, and the stored definitions.
+#include <algorithm>
+
 #include "app/app.h"
 #include "common/log.h"
 
@@ -90,8 +92,16 @@ void App::autoStartForwards(const std::string& hostId) {
     events_.emit(event, json::array({{{"title", ""}, {"error", "could not list the forwards to start: " + defs.error()}}}));
     return;
   }
-  for (const auto& cfg : defs.value()) {
-    if (!cfg.autoStart) continue;
+  std::vector<host::ForwardConfig> due;
+  for (const auto& cfg : defs.value())
+    if (cfg.autoStart) due.push_back(cfg);
+  // Those that ran when the previous connection dropped come back too; an
+  // auto-start definition among them is already in the list.
+  for (auto& cfg : takeLostForwards(hostId)) {
+    bool listed = std::any_of(due.begin(), due.end(), [&](const auto& d) { return !cfg.id.empty() && d.id == cfg.id; });
+    if (!listed) due.push_back(std::move(cfg));
+  }
+  for (const auto& cfg : due) {
     if (!current()) return;
     auto r = startForward(hostId, cfg);
     if (r) continue;

@@ -175,6 +175,11 @@ Status App::connectRouted(const std::string& hostId, std::vector<std::string>& r
 }
 
 void App::disconnect(const std::string& hostId) {
+  {
+    // Disconnected on purpose: nothing of an earlier loss comes back.
+    std::lock_guard<std::mutex> lock(lostForwardsMu_);
+    lostForwards_.erase(hostId);
+  }
   std::shared_ptr<Session> s;
   {
     std::unique_lock lock(sessionsMu_);
@@ -196,9 +201,28 @@ void App::connectionLost(const std::string& hostId, const ssh::Connection* conn,
     s = std::move(it->second);
     sessions_.erase(it);
   }
+  // The forwards that ran start again once the host is connected again.
+  std::vector<host::ForwardConfig> running;
+  {
+    std::lock_guard<std::mutex> lock(s->fwdMu);
+    for (const auto& [id, f] : s->forwards) running.push_back(f.config);
+  }
+  {
+    std::lock_guard<std::mutex> lock(lostForwardsMu_);
+    lostForwards_[hostId] = std::move(running);
+  }
   closeSession(*s);
   logLine("app", "connection to host " + hostId + " lost: " + reason);
   events_.emit("host:disconnected:" + hostId, bridge::json::array({reason}));
+}
+
+std::vector<host::ForwardConfig> App::takeLostForwards(const std::string& hostId) {
+  std::lock_guard<std::mutex> lock(lostForwardsMu_);
+  auto it = lostForwards_.find(hostId);
+  if (it == lostForwards_.end()) return {};
+  auto out = std::move(it->second);
+  lostForwards_.erase(it);
+  return out;
 }
 
 std::chrono::seconds App::keepaliveInterval() {

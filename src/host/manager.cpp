@@ -9,7 +9,7 @@ constexpr const char* kHostColumns =
     "SELECT id, name, host, port, username, auth_type, COALESCE(password, ''), COALESCE(key_file, ''), "
     "COALESCE(key_passphrase, ''), COALESCE(cert_file, ''), COALESCE(jump_host_id, ''), COALESCE(color, ''), "
     "COALESCE(group_name, ''), favorite, sort_order, COALESCE(locked, 0), created_at, updated_at, "
-    "COALESCE(tmux_auto_attach, 0), COALESCE(tmux_session_name, '') FROM hosts";
+    "COALESCE(tmux_auto_attach, 0), COALESCE(tmux_session_name, ''), COALESCE(auto_reconnect, 0) FROM hosts";
 
 // Reads one row of kHostColumns; secrets come back decrypted.
 Result<Host> readHost(const store::Stmt& st, const crypto::Encrypter& enc) {
@@ -40,6 +40,7 @@ Result<Host> readHost(const store::Stmt& st, const crypto::Encrypter& enc) {
   }
   h.tmuxAutoAttach = st.integer(18) != 0;
   h.tmuxSessionName = st.text(19);
+  h.autoReconnect = st.integer(20) != 0;
   return h;
 }
 
@@ -58,15 +59,15 @@ Result<std::string> Manager::save(const HostConfig& in) {
     auto s = c.prepare(
         "INSERT INTO hosts (id, name, host, port, username, auth_type, password, key_file, key_passphrase, "
         "cert_file, jump_host_id, color, group_name, favorite, sort_order, locked, created_at, updated_at, "
-        "tmux_auto_attach, tmux_session_name) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "tmux_auto_attach, tmux_session_name, auto_reconnect) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT(id) DO UPDATE SET name = excluded.name, host = excluded.host, port = excluded.port, "
         "username = excluded.username, auth_type = excluded.auth_type, password = excluded.password, "
         "key_file = excluded.key_file, key_passphrase = excluded.key_passphrase, cert_file = excluded.cert_file, "
         "jump_host_id = excluded.jump_host_id, color = excluded.color, group_name = excluded.group_name, "
         "favorite = excluded.favorite, sort_order = excluded.sort_order, locked = excluded.locked, "
         "updated_at = excluded.updated_at, tmux_auto_attach = excluded.tmux_auto_attach, "
-        "tmux_session_name = excluded.tmux_session_name");
+        "tmux_session_name = excluded.tmux_session_name, auto_reconnect = excluded.auto_reconnect");
     if (!s) return std::move(s).takeError();
     s.value()
         .bind(1, h.id)
@@ -88,7 +89,8 @@ Result<std::string> Manager::save(const HostConfig& in) {
         .bind(17, now)
         .bind(18, now)
         .bind(19, h.tmuxAutoAttach)
-        .bind(20, h.tmuxSessionName);
+        .bind(20, h.tmuxSessionName)
+        .bind(21, h.autoReconnect);
     return s.value().run();
   });
   if (!st) return wrapError("failed to save host", st.error());

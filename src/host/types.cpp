@@ -34,6 +34,9 @@ ojson toJson(const HostConfig& h) {
   j["locked"] = h.locked;
   j["tmux_auto_attach"] = h.tmuxAutoAttach;
   putIfSet(j, "tmux_session_name", h.tmuxSessionName);
+  // Beyond the record's original keys: written only when on, so a record
+  // without it reads exactly as before.
+  if (h.autoReconnect) j["auto_reconnect"] = true;
   return j;
 }
 
@@ -80,6 +83,7 @@ Result<HostConfig> hostConfigFromJson(const nlohmann::json& j) {
   r.boolean("locked", h.locked);
   r.boolean("tmux_auto_attach", h.tmuxAutoAttach);
   r.text("tmux_session_name", h.tmuxSessionName);
+  r.boolean("auto_reconnect", h.autoReconnect);
   if (!r.error().empty()) return Error{r.error()};
   return h;
 }

@@ -36,6 +36,8 @@ struct HostConfig {
   bool locked = false;
   bool tmuxAutoAttach = false;
   std::string tmuxSessionName;
+  // A connection that drops by itself is dialled again with back-off.
+  bool autoReconnect = false;
 };
 
 // A stored host: the record plus its timestamps.

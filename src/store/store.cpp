@@ -63,6 +63,8 @@ constexpr const char* kAddedColumns[] = {
 constexpr const char* kTmuxColumns[] = {
     "ALTER TABLE hosts ADD COLUMN tmux_auto_attach INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE hosts ADD COLUMN tmux_session_name TEXT",
+    // Whether a connection that drops by itself is dialled again on its own.
+    "ALTER TABLE hosts ADD COLUMN auto_reconnect INTEGER NOT NULL DEFAULT 0",
 };
 
 }  // namespace

@@ -58,11 +58,18 @@ Result<std::unique_ptr<LocalTerminal>> LocalTerminal::start(int cols, int rows, 
   std::string shell = sh && *sh ? sh : "/bin/sh";
   // Everything the child needs is prepared before fork: after it, only
   // async-signal-safe calls may run.
+  // The shell starts in the home folder, as terminal emulators start it,
+  // not in whatever folder this program was started from; PWD says so. When
+  // the home folder cannot be entered it stays where this program is.
+  const std::string home = userHomeDir();
   std::vector<std::string> env;
   for (char** e = environ; *e; e++) {
-    if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "TERM=", 5) != 0 && std::strncmp(*e, "PWD=", 4) != 0 && std::strncmp(*e, "OLDPWD=", 7) != 0)
+      env.emplace_back(*e);
   }
   env.emplace_back("TERM=xterm-256color");
+  const bool homeUsable = !home.empty() && ::access(home.c_str(), X_OK) == 0;
+  if (homeUsable) env.emplace_back("PWD=" + home);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -128,6 +135,9 @@ Result<std::unique_ptr<LocalTerminal>> LocalTerminal::start(int cols, int rows, 
     // Nor our signal handling: the back end ignores SIGPIPE and blocks the
     // stop signals for its own thread that waits for them; the shell and its
     // jobs need the defaults (Ctrl-C, `yes | head`).
+    if (homeUsable && ::chdir(home.c_str()) != 0) {
+      // Left in this program's folder; the shell corrects PWD itself.
+    }
     ::signal(SIGPIPE, SIG_DFL);
     ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
     ::execve(shell.c_str(), argv, envp.data());

@@ -20,9 +20,10 @@ class LocalTerminal {
   using OnData = std::function<void(std::string_view)>;
 
   // Starts $SHELL (else /bin/sh) with "-l" on a new pseudo-terminal of the
-  // given size, TERM=xterm-256color. The shell inherits no descriptor of
-  // this process but its terminal. "failed to start local terminal: ...",
-  // also when the shell cannot be executed.
+  // given size, TERM=xterm-256color, in the home folder ($HOME, else the
+  // user's entry; this program's folder when that cannot be entered). The
+  // shell inherits no descriptor of this process but its terminal. "failed
+  // to start local terminal: ...", also when the shell cannot be executed.
   static Result<std::unique_ptr<LocalTerminal>> start(int cols, int rows, OnData onData);
   ~LocalTerminal();
   LocalTerminal(const LocalTerminal&) = delete;

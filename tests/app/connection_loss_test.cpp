@@ -157,6 +157,37 @@ TEST_F(ConnectionLossTest, AKilledServerIsAnnouncedAndLeavesTheRegistry) {
   EXPECT_TRUE(app->isConnected(id));
 }
 
+TEST_F(ConnectionLossTest, ForwardsThatRanStartAgainAfterTheReconnect) {
+  bridge::Bridge b;
+  app->bindMethods(b);
+  std::string id = connectVia(sshd->port());
+  host::ForwardConfig f;
+  f.hostId = id;
+  f.label = "db";
+  f.direction = "local";
+  f.localHost = "127.0.0.1";
+  f.localPort = 0;
+  f.remoteHost = "127.0.0.1";
+  f.remotePort = sshd->port();
+  ASSERT_TRUE(app->startForward(id, f).ok());
+  sshd->kill();
+  ASSERT_NE(waitForLoss(std::chrono::seconds(10)), "");
+  auto none = b.call("ListActiveForwards", bridge::json::array({id}));
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_TRUE(none.value().empty()) << none.value().dump();
+
+  ASSERT_TRUE(sshd->restart().ok());
+  ASSERT_TRUE(app->connect(id).ok());
+  // Started again on a task of their own, right after the connect.
+  bridge::json active;
+  for (int i = 0; i < 100 && active.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling a result, not ordering threads
+    active = b.call("ListActiveForwards", bridge::json::array({id})).value();
+  }
+  ASSERT_EQ(active.size(), 1u) << active.dump();
+  EXPECT_EQ(active[0]["config"]["label"], "db");
+}
+
 TEST_F(ConnectionLossTest, ASilentLinkIsCaughtByUnansweredKeepalives) {
   ASSERT_TRUE(app->settings().set("keepalive_interval", "1").ok());
   FreezingProxy proxy(sshd->port());

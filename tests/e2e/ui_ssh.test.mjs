@@ -297,6 +297,26 @@ describe('KelvorSSH against the test SSH server', { timeout: 240_000, skip: need
     assert.notEqual(newPid, pid);
   });
 
+  it('keeps what a terminal showed when the split is turned on and off', async () => {
+    const view = await connectTrustedHost('scrollback');
+    // The quotes keep the typed line itself from matching.
+    await run(view, "echo 'kept'-$((6*7))");
+    await waitForLine(page, view, /^kept-42$/);
+    await page.getByTestId('split-button').click();
+    await page.getByTestId('panel-right').waitFor();
+    const left = page.getByTestId('panel-left').locator('[data-testid="terminal-view"][data-ready="1"]');
+    await left.waitFor({ timeout: 20_000 });
+    await waitForLine(page, left, /^kept-42$/, 5_000);
+    await page.getByTestId('split-button').click();
+    await page.getByTestId('panel-right').waitFor({ state: 'detached' });
+    const back = readyView();
+    await back.waitFor({ timeout: 20_000 });
+    await waitForLine(page, back, /^kept-42$/, 5_000);
+    // Still the same shell, still taking input.
+    await run(back, "echo 'after'-$((6*7))");
+    await waitForLine(page, back, /^after-42$/);
+  });
+
   it('asks in the chosen language, cancels, then trusts; a refused password is shown under the host', async () => {
     await page.getByTestId('nav-settings').click();
     await page.getByTestId('pref-language').selectOption('de');

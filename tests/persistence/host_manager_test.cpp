@@ -46,6 +46,22 @@ TEST_F(HostManagerTest, SaveAssignsIdsAndPort22) {
   EXPECT_EQ(h.value().port, 22);
 }
 
+TEST_F(HostManagerTest, AutoReconnectIsStoredAndReadBackAsJson) {
+  auto cfg = sample("r");
+  cfg.autoReconnect = true;
+  auto id = mgr.save(cfg).value();
+  auto h = mgr.get(id).value();
+  EXPECT_TRUE(h.autoReconnect);
+  EXPECT_EQ(toJson(h)["auto_reconnect"], true);
+  auto back = hostConfigFromJson(nlohmann::json::parse(toJson(h).dump()));
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_TRUE(back.value().autoReconnect);
+  h.autoReconnect = false;
+  ASSERT_TRUE(mgr.save(h).ok());
+  EXPECT_FALSE(mgr.get(id).value().autoReconnect);
+  EXPECT_FALSE(toJson(mgr.get(id).value()).contains("auto_reconnect"));
+}
+
 TEST_F(HostManagerTest, SecretsEncryptedAtRestAndDecryptedOnRead) {
   auto cfg = sample("s");
   cfg.password = "pw-secret";

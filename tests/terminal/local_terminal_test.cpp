@@ -19,6 +19,7 @@
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 
 namespace kelvor::terminal {
@@ -66,6 +67,68 @@ TEST(LocalTerminal, RunsShellWithTermAndSize) {
   ASSERT_TRUE(t.value()->resize(120, 40).ok());
   ASSERT_TRUE(t.value()->write("stty size\n").ok());
   EXPECT_TRUE(out.waitFor("40 120"));
+}
+
+// Restores an environment variable and the working directory when it goes.
+class EnvAndCwd {
+ public:
+  explicit EnvAndCwd(const char* name) : name_(name) {
+    const char* v = std::getenv(name);
+    had_ = v != nullptr;
+    if (had_) old_ = v;
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf)) cwd_ = buf;
+  }
+  ~EnvAndCwd() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+    if (!cwd_.empty() && ::chdir(cwd_.c_str()) != 0) {
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_, cwd_;
+};
+
+// Starts a shell with HOME set to home from the folder cwd; true when it
+// reports want as its working folder (physical, and $PWD when pwdToo).
+bool shellStartsIn(const char* home, const char* cwd, const std::string& want, const std::string& pwdToo) {
+  EnvAndCwd restore("HOME");
+  setenv("HOME", home, 1);
+  setenv("SHELL", "/bin/sh", 1);
+  if (::chdir(cwd) != 0) return false;
+  Output out;
+  auto t = LocalTerminal::start(80, 24, [&](std::string_view s) { out.add(s); });
+  if (!t.ok() || !t.value()->write("echo W''D=$(pwd -P) P''WD=$PWD\n").ok()) return false;
+  std::string line = "WD=" + want + " PWD=" + pwdToo;
+  bool seen = out.waitFor(pwdToo.empty() ? "WD=" + want + " PWD=" : line + "\r\n");
+  if (!seen) ADD_FAILURE() << "looked for " << line << " in:\n" << out.text();
+  t.value()->close();
+  return seen;
+}
+
+std::string realPath(const char* path) {
+  char real[4096];
+  return ::realpath(path, real) ? real : path;
+}
+
+TEST(LocalTerminal, StartsInTheHomeFolderNotTheProgramsOwn) {
+  char home[] = "/tmp/kelvor-home-XXXXXX";
+  char elsewhere[] = "/tmp/kelvor-cwd-XXXXXX";
+  ASSERT_NE(::mkdtemp(home), nullptr);
+  ASSERT_NE(::mkdtemp(elsewhere), nullptr);
+  EXPECT_TRUE(shellStartsIn(home, elsewhere, realPath(home), home));
+  ::rmdir(home);
+  ::rmdir(elsewhere);
+}
+
+TEST(LocalTerminal, StaysInTheProgramsFolderWhenHomeIsGone) {
+  char elsewhere[] = "/tmp/kelvor-cwd-XXXXXX";
+  ASSERT_NE(::mkdtemp(elsewhere), nullptr);
+  EXPECT_TRUE(shellStartsIn("/nonexistent/kelvor-home", elsewhere, realPath(elsewhere), ""));
+  ::rmdir(elsewhere);
 }
 
 TEST(LocalTerminal, ChunksAreAtMost4096Bytes) {

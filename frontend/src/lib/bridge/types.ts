@@ -24,6 +24,8 @@ export interface HostConfig {
   locked?: boolean;
   tmux_auto_attach?: boolean;
   tmux_session_name?: string;
+  /** A connection that drops by itself is dialled again with back-off. */
+  auto_reconnect?: boolean;
 }
 
 /** A stored host. Optional texts that are empty are left out by the back end. */

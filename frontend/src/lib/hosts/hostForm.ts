@@ -18,6 +18,7 @@ export function newHostDraft(): HostDraft {
     key_passphrase: '',
     cert_file: '',
     jump_host_id: '',
+    auto_reconnect: false,
     favorite: false,
     sort_order: 0,
     color: '',

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const tmuxSplitWindow = vi.fn(() => Promise.resolve());
 vi.mock('../bridge/tmux', async (original) => ({ ...(await original<typeof import('../bridge/tmux')>()), tmuxSplitWindow }));
@@ -108,5 +108,66 @@ describe('TabBar with more tabs than fit', () => {
     } finally {
       delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
     }
+  });
+});
+
+describe('TabBar scrolling without moving tabs under the pointer', () => {
+  let seen: (string | null)[] = [];
+  beforeEach(() => {
+    seen = [];
+    HTMLElement.prototype.scrollIntoView = function (this: HTMLElement) {
+      seen.push(this.getAttribute('data-tab-id'));
+    };
+  });
+  afterEach(() => {
+    delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
+  });
+  // The strip is measured with the next frame.
+  const settle = async () => {
+    for (let i = 0; i < 2; i++) {
+      await tick();
+      await new Promise<void>((r) => requestAnimationFrame(() => r()));
+      await tick();
+    }
+  };
+  /** The test DOM has no layout: the strip is given a content width and a visible width. */
+  function geometry(scrollWidth: number, clientWidth: number) {
+    const strip = document.querySelector('.strip') as HTMLElement;
+    Object.defineProperty(strip, 'scrollWidth', { configurable: true, get: () => scrollWidth });
+    Object.defineProperty(strip, 'clientWidth', { configurable: true, get: () => clientWidth });
+  }
+
+  it('once the tabs overflow, both scroll buttons stand and the new tab is scrolled into view again after they appear', async () => {
+    tabStore.open({ type: 'x', title: 'first' });
+    render(TabBar, { panel: 'left' });
+    await settle();
+    expect(screen.queryByTestId('tabs-scroll-right')).toBeNull();
+    geometry(900, 500);
+    const last = tabStore.open({ type: 'x', title: 'last' });
+    await settle();
+    // The test DOM does not scroll, so the strip stays at its start: "‹" stands, disabled, and "›" can scroll.
+    expect((screen.getByTestId('tabs-scroll-left') as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByTestId('tabs-scroll-right') as HTMLButtonElement).disabled).toBe(false);
+    expect(seen.filter((id) => id === last).length).toBeGreaterThanOrEqual(2);
+  });
+
+  it('a click on a partly shown tab activates it without scrolling the strip; a second click does not close it', async () => {
+    const a = tabStore.open({ type: 'x', title: 'A' });
+    tabStore.open({ type: 'x', title: 'B' });
+    render(TabBar, { panel: 'left' });
+    await settle();
+    seen = [];
+    await fireEvent.click(tabEl(a));
+    await settle();
+    expect(tabStore.snapshot().activeTabId).toBe(a);
+    expect(seen).not.toContain(a);
+    await fireEvent.click(tabEl(a));
+    await settle();
+    expect(tabStore.snapshot().tabs.map((t) => t.id)).toContain(a);
+    // Activated another way (menu, keyboard, a new tab), a tab is still scrolled into view.
+    const b = tabStore.snapshot().tabs[1].id;
+    tabStore.activate(b);
+    await settle();
+    expect(seen).toContain(b);
   });
 });

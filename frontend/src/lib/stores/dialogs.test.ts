@@ -4,7 +4,8 @@ import { get } from 'svelte/store';
 import { afterEach, describe, expect, it } from 'vitest';
 import DialogHost from '../shell/DialogHost.svelte';
 import ConfirmDialog from '../ui/ConfirmDialog.svelte';
-import { closeAllDialogs, confirmDialog, openDialog, openDialogs, promptDialog } from './dialogs';
+import PromptDialog from '../ui/PromptDialog.svelte';
+import { closeAllDialogs, closeDialogsOf, confirmDialog, openDialog, openDialogs, promptDialog } from './dialogs';
 
 afterEach(() => closeAllDialogs());
 
@@ -54,5 +55,15 @@ describe('dialog service', () => {
     await expect(a).resolves.toBe(true);
     closeAllDialogs();
     await expect(b).resolves.toBeUndefined();
+  });
+
+  it('closeDialogsOf dismisses the dialogs of one component and leaves the others', async () => {
+    const confirm = openDialog(ConfirmDialog, { title: 'Stays' });
+    const prompt = openDialog(PromptDialog, { title: 'Goes' });
+    closeDialogsOf(PromptDialog);
+    await expect(prompt).resolves.toBeUndefined();
+    expect(get(openDialogs).map((d) => d.props.title)).toEqual(['Stays']);
+    closeAllDialogs();
+    await expect(confirm).resolves.toBeUndefined();
   });
 });

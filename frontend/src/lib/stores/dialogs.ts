@@ -48,6 +48,16 @@ export function openDialog<P extends { onclose: (result?: any) => void }>(
   });
 }
 
+/** Closes the open and waiting dialogs of one component as dismissed. */
+export function closeDialogsOf(component: Component<any>): void {
+  let mine: OpenDialog[] = [];
+  queue.update((q) => {
+    mine = q.filter((d) => d.component === component);
+    return q.filter((d) => d.component !== component);
+  });
+  for (const d of mine) d.close(undefined);
+}
+
 /** Closes every open and waiting dialog as dismissed. */
 export function closeAllDialogs(): void {
   let all: OpenDialog[] = [];

@@ -11,6 +11,8 @@ class FakeWidget implements TerminalWidget {
   rows = 24;
   written: (string | Uint8Array)[] = [];
   themes: string[] = [];
+  fontSizes: number[] = [];
+  alternateScreen = false;
   input: (text: string) => void = () => {};
   hook: (e: KeyboardEvent) => boolean = () => true;
   focused = 0;
@@ -27,6 +29,9 @@ class FakeWidget implements TerminalWidget {
   }
   setTheme(t: string) {
     this.themes.push(t);
+  }
+  setFontSize(px: number) {
+    this.fontSizes.push(px);
   }
   focus() {
     this.focused++;
@@ -53,6 +58,8 @@ function setup(
   const registry = createTerminalRegistry();
   const theme = writable('dark');
   const connected = writable(new Set<string>(['h1']));
+  const fontSize = writable(13);
+  const notes = writable<Record<string, string>>({});
   const calls: [string, ...unknown[]][] = [];
   const rec =
     <T>(name: string, answer: (...a: any[]) => Promise<T>) =>
@@ -77,13 +84,15 @@ function setup(
     theme,
     connected,
     reconnect: rec('Reconnect', opts.reconnect ?? (async () => {})),
+    fontSize,
+    reconnectNotes: notes,
   };
   const make = () => {
     const widget = new FakeWidget();
     return { widget, session: new TerminalSession(tab, widget, deps) };
   };
   const named = (n: string) => calls.filter((c) => c[0] === n).map((c) => c.slice(1));
-  return { hub, tabs, tabId: id, registry, theme, connected, calls, named, make };
+  return { hub, tabs, tabId: id, registry, theme, connected, fontSize, notes, calls, named, make };
 }
 
 afterEach(() => vi.useRealTimers());
@@ -338,6 +347,42 @@ describe('input, keys and resize', () => {
   });
 });
 
+describe('paste keys', () => {
+  it.each([
+    ['Ctrl+V on the normal screen', { key: 'v', code: 'KeyV', ctrlKey: true }, false, true],
+    ['Ctrl+Shift+V on the normal screen', { key: 'V', code: 'KeyV', ctrlKey: true, shiftKey: true }, false, true],
+    ['Ctrl+Shift+V in a full-screen program', { key: 'V', code: 'KeyV', ctrlKey: true, shiftKey: true }, true, true],
+    ['Ctrl+V in a full-screen program (sent as ^V)', { key: 'v', code: 'KeyV', ctrlKey: true }, true, false],
+    ['Ctrl+Alt+V', { key: 'v', code: 'KeyV', ctrlKey: true, altKey: true }, false, false],
+    ['plain v', { key: 'v', code: 'KeyV' }, false, false],
+    ['Ctrl+C', { key: 'c', code: 'KeyC', ctrlKey: true }, false, false],
+  ])('%s: pasted by the browser, not sent by the widget: %s', async (_name, mods, alternate, pastes) => {
+    const { make } = setup();
+    const { widget, session } = make();
+    await session.start();
+    widget.alternateScreen = alternate;
+    // false: the widget leaves the key alone and the browser's paste follows.
+    expect(widget.hook(key(mods.key, { altKey: false, ...mods }))).toBe(!pastes);
+  });
+});
+
+describe('terminal font size', () => {
+  it('a change applies to the open widget at once and the back end hears of the new size', async () => {
+    const { make, fontSize, named } = setup();
+    const { widget, session } = make();
+    await session.start();
+    expect(widget.fontSizes).toEqual([]);
+    widget.fit.mockImplementation(() => {
+      widget.cols = 100;
+      widget.rows = 30;
+    });
+    fontSize.set(11);
+    expect(widget.fontSizes).toEqual([11]);
+    expect(widget.fit).toHaveBeenCalled();
+    expect(named('TerminalResize').at(-1)).toEqual(['h1-term-1', 100, 30]);
+  });
+});
+
 describe('tmux title', () => {
   it('polls the active window every 5 s and titles the tab; empty windows keep the title', async () => {
     vi.useFakeTimers();
@@ -407,6 +452,20 @@ describe('connection loss', () => {
     widget.hook(key('Enter'));
     await settle();
     expect(reconnect).toHaveBeenCalledTimes(2);
+  });
+
+  it('shows each automatic attempt while lost, and nothing once back', async () => {
+    const t = setup();
+    const { widget, session } = t.make();
+    await session.start();
+    t.notes.set({ h1: 'not while connected' });
+    t.hub.emit('host:disconnected:h1', ['gone']);
+    t.notes.set({ h1: 'Reconnecting automatically in 1 s (attempt 1)…' });
+    t.notes.set({ h1: 'Reconnecting automatically in 1 s (attempt 1)…', h2: 'other host' });
+    t.notes.set({ h1: 'Reconnecting automatically in 2 s (attempt 2)…' });
+    const lines = widget.written.filter((w) => typeof w === 'string' && w.startsWith('Reconnecting'));
+    expect(lines).toEqual(['Reconnecting automatically in 1 s (attempt 1)…\r\n', 'Reconnecting automatically in 2 s (attempt 2)…\r\n']);
+    expect(widget.written.some((w) => typeof w === 'string' && w.includes('not while connected'))).toBe(false);
   });
 
   it('a tmux tab attaches to its session again', async () => {

@@ -20,6 +20,10 @@ export interface TerminalWidget {
   /** The hook sees every key event first; returning false swallows it. */
   setKeyHook(fn: (e: KeyboardEvent) => boolean): void;
   setTheme(theme: string): void;
+  /** The cell font size in px; the caller refits. */
+  setFontSize(px: number): void;
+  /** True while a full-screen program (vim, less, nano) holds the alternate screen. */
+  readonly alternateScreen: boolean;
   focus(): void;
   dispose(): void;
 }
@@ -49,6 +53,10 @@ export interface SessionDeps {
   connected: Readable<Set<string>>;
   /** Connects the host again after its connection was lost. */
   reconnect(hostId: string): Promise<void>;
+  /** The terminal font size in px; a change applies to the open widget at once. */
+  fontSize: Readable<number>;
+  /** Per host, what automatic reconnecting is doing ('' or missing: nothing). */
+  reconnectNotes: Readable<Record<string, string>>;
 }
 
 /** The line a terminal shows when its host's connection has dropped. */
@@ -57,6 +65,17 @@ export function lostLine(reason: string): string {
 }
 
 export const TITLE_POLL_MS = 5000;
+
+/**
+ * Ctrl+Shift+V pastes; so does Ctrl+V, except while a full-screen program
+ * holds the alternate screen: there the widget sends it as ^V (vim's block
+ * selection, nano's and emacs's page down).
+ */
+export function isPasteKey(e: Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey'>, alternateScreen: boolean): boolean {
+  const isV = e.code === 'KeyV' || e.key === 'v' || e.key === 'V';
+  if (!isV || !e.ctrlKey || e.altKey || e.metaKey) return false;
+  return e.shiftKey || !alternateScreen;
+}
 /** tmux's detach command: Ctrl-B, then "d". */
 export const TMUX_DETACH = '\x02d';
 
@@ -71,6 +90,7 @@ export class TerminalSession {
   // Why the host's connection dropped, while this terminal waits to come back.
   private lostReason: string | null = null;
   private reconnecting = false;
+  private lastNote = '';
   // The size the back end was last told.
   private sentSize = { cols: 0, rows: 0 };
 
@@ -87,6 +107,18 @@ export class TerminalSession {
   async start(): Promise<void> {
     const { deps, tab, widget } = this;
     this.offs.push(deps.theme.subscribe((t) => widget.setTheme(t)));
+    let firstSize = true;
+    this.offs.push(
+      deps.fontSize.subscribe((px) => {
+        // The widget was made with the current size.
+        if (firstSize) {
+          firstSize = false;
+          return;
+        }
+        widget.setFontSize(px);
+        this.resized(true);
+      }),
+    );
     widget.setKeyHook((e) => this.keyHook(e));
     this.offs.push(deps.subscribe('snippets:changed', () => void this.loadSnippets()));
     this.offs.push(deps.subscribe(`host:disconnected:${tab.hostId}`, (reason: unknown) => this.lost(reason)));
@@ -94,6 +126,13 @@ export class TerminalSession {
     this.offs.push(
       deps.connected.subscribe((ids) => {
         if (this.lostReason !== null && ids.has(tab.hostId)) void this.rebind();
+      }),
+    );
+    this.offs.push(
+      deps.reconnectNotes.subscribe((notes) => {
+        const note = notes[tab.hostId] ?? '';
+        if (note && note !== this.lastNote && this.lostReason !== null) void widget.write(`${note}\r\n`);
+        this.lastNote = note;
       }),
     );
     widget.onInput((text) => {
@@ -258,6 +297,10 @@ export class TerminalSession {
       return false;
     }
     if (e.type !== 'keydown') return true;
+    if (isPasteKey(e, this.widget.alternateScreen)) {
+      // Not the widget's: the browser pastes, and the widget sends the pasted text.
+      return false;
+    }
     if (this.tab.tmuxSession && e.shiftKey && (e.ctrlKey || e.metaKey) && (e.code === 'KeyD' || e.key.toLowerCase() === 'd')) {
       e.preventDefault();
       this.detach();

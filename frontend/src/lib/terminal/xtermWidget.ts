@@ -111,6 +111,12 @@ export class XtermWidget implements TerminalWidget {
   setTheme(theme: string) {
     this.term.options.theme = widgetTheme(theme);
   }
+  setFontSize(px: number) {
+    if (this.term.options.fontSize !== px) this.term.options.fontSize = px;
+  }
+  get alternateScreen() {
+    return this.term.buffer.active.type === 'alternate';
+  }
   focus() {
     this.term.focus();
   }
