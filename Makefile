@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 PORT ?= 0
 
-.PHONY: setup frontend build run test test-cpp test-frontend test-e2e bench package clean
+.PHONY: setup frontend build run test test-cpp test-frontend test-e2e test-sanitize bench package clean
 
 setup:
 	scripts/setup.sh
@@ -25,6 +25,17 @@ test: build test-cpp test-frontend test-e2e
 
 test-cpp:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The C++ suite built with ASan+UBSan, in a build folder of its own. Any
+# sanitizer report stops the test process that made it, so the test fails.
+SANITIZE_BUILD ?= build-sanitize
+test-sanitize: frontend
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-frontend:
 	cd frontend && npm run check && npm test

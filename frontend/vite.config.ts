@@ -1,6 +1,18 @@
 import { defineConfig, loadEnv, type Plugin } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
+// @replit/codemirror-emacs registers its key bindings in calls it marks pure
+// (and the package claims no side effects), so a minified build would drop
+// every binding: take those marks out of that one package.
+const keepEmacsBindings: Plugin = {
+  name: 'keep-emacs-bindings',
+  enforce: 'pre',
+  transform(code, id) {
+    if (!id.includes('/@replit/codemirror-emacs/')) return null;
+    return { code: code.replaceAll('/*@__PURE__*/', ''), map: null };
+  },
+};
+
 // The back end serves dist/ at "/" and the desktop window loads the same
 // files, all embedded in the binary (cmake/EmbedAssets.cmake takes whatever
 // is in dist/): the page must never reach outside the machine for anything.
@@ -39,7 +51,7 @@ export default defineConfig(({ mode }) => {
   const backend = loadEnv(mode, '.', 'KELVOR_').KELVOR_BACKEND;
   return {
     base: '/',
-    plugins: [svelte(), preloadInterfaceFont()],
+    plugins: [keepEmacsBindings, svelte(), preloadInterfaceFont()],
     server: backend ? { proxy: { '/bridge': { target: backend, ws: true } } } : {},
     // The bridge socket's worker: a file of its own under a fixed name, which
     // index.html's start script opens before the page's script has loaded.

@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
       if (!parsePort(a.c_str() + 7, port)) return usage();
     } else if (a.rfind("--", 0) != 0 && link.empty()) {
       link = a;  // the desktop entry passes the opened link (%u)
+      // A link may carry a password: once copied, it must not stay readable
+      // in the process's command line (/proc/PID/cmdline) for the whole run.
+      std::memset(argv[i], 0, std::strlen(argv[i]));
     } else {
       return usage();
     }

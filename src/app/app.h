@@ -91,6 +91,8 @@ class App {
   static constexpr std::chrono::seconds kDefaultKeepalive{15};
   bool isConnected(const std::string& hostId);
   Status trustHost(const std::string& host, int64_t port);
+  // Replaces the keys on record for host:port with the pending one.
+  Status replaceHostKey(const std::string& host, int64_t port);
   Result<std::string> hostFingerprint(const std::string& host, int64_t port);
   Status testConnection(const host::HostConfig& cfg);
   Result<std::string> openTerminal(const std::string& hostId, int cols, int rows);
@@ -105,6 +107,12 @@ class App {
   Result<std::string> sftpRunCmd(const std::string& hostId, const std::string& command);
   // The entries of a local folder in name order; unreadable entries left out.
   Result<std::vector<sftp::FileEntry>> localListDir(const std::string& path);
+  // Renames a local entry; fails when the new name exists already.
+  Status localRename(const std::string& oldPath, const std::string& newPath);
+  // Removes a local file, symbolic link or empty folder.
+  Status localDelete(const std::string& path);
+  // Creates a local folder and its missing parents; an existing folder is success.
+  Status localMkDir(const std::string& path);
   // Starts and registers a forward on a connected host; its id.
   Result<std::string> startForward(const std::string& hostId, const host::ForwardConfig& cfg);
   // Stops and unregisters; an unknown id does nothing.
@@ -174,8 +182,15 @@ class App {
   std::mutex localTerminalsMu_;  // guards localTerminals_; taken alone
   std::unordered_map<std::string, std::shared_ptr<terminal::LocalTerminal>> localTerminals_;
 
+  // A key that failed the check, held for the user's decision. A changed key
+  // (the host has other keys on record) can only replace those, never be added
+  // beside them.
+  struct PendingKey {
+    ssh::HostKey key;
+    bool changed = false;
+  };
   std::mutex pendingKeysMu_;  // guards pendingKeys_; taken alone
-  std::unordered_map<std::string, ssh::HostKey> pendingKeys_;  // "host:port" → key that failed the check
+  std::unordered_map<std::string, PendingKey> pendingKeys_;  // "host:port" → key that failed the check
 
   std::mutex idMu_;  // guards nextId_
   int64_t nextId_ = 0;

@@ -65,7 +65,7 @@ Result<int64_t> importExportText(host::Manager& hosts, bridge::EventBus& events,
   for (const auto& cfg : entries.value()) {
     auto id = hosts.save(cfg);
     if (!id) {
-      logLine("app", "ImportHosts: failed to save " + json(cfg.name).dump() + ": " + id.error());
+      logLine("app", "ImportHosts: failed to save " + json(logValue(cfg.name)).dump() + ": " + id.error());
       continue;
     }
     count++;

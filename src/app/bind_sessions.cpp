@@ -53,6 +53,13 @@ void App::bindSessions(bridge::Bridge& b) {
     if (!port) return std::move(port).takeError();
     return noResult(trustHost(host.value(), port.value()));
   });
+  b.bind("ReplaceHostKey", [this](const Args& a) -> Result<json> {
+    auto host = a.string(0);
+    if (!host) return std::move(host).takeError();
+    auto port = a.integer(1);
+    if (!port) return std::move(port).takeError();
+    return noResult(replaceHostKey(host.value(), port.value()));
+  });
   b.bind("TestConnection", [this](const Args& a) -> Result<json> {
     auto obj = a.object(0);
     if (!obj) return std::move(obj).takeError();

@@ -9,6 +9,8 @@ using bridge::json;
 
 namespace {
 
+bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
 template <class T>
 Result<json> jsonList(const Result<std::vector<T>>& r) {
   if (!r) return Error{r.error()};
@@ -25,6 +27,9 @@ void App::bindStorage(bridge::Bridge& b) {
     if (!obj) return std::move(obj).takeError();
     auto cfg = host::hostConfigFromJson(obj.value());
     if (!cfg) return a.argError(0, cfg.error());
+    // A record without these could be neither told apart nor dialled.
+    if (isBlank(cfg.value().name)) return Error{"a host needs a name"};
+    if (isBlank(cfg.value().host)) return Error{"a host needs an address"};
     auto id = hosts_->save(cfg.value());
     if (!id) return std::move(id).takeError();
     return json(id.value());

@@ -10,8 +10,8 @@ using bridge::Args;
 using bridge::json;
 
 Result<std::string> App::startForward(const std::string& hostId, const host::ForwardConfig& cfg) {
-  logLine("app", "StartForward hostID=" + hostId + " direction=" + cfg.direction +
-                     " localPort=" + std::to_string(cfg.localPort) + " remoteHost=" + cfg.remoteHost +
+  logLine("app", "StartForward hostID=" + logValue(hostId) + " direction=" + logValue(cfg.direction) +
+                     " localPort=" + std::to_string(cfg.localPort) + " remoteHost=" + logValue(cfg.remoteHost) +
                      " remotePort=" + std::to_string(cfg.remotePort));
   auto s = findSession(hostId);
   if (!s) return Error{"not connected to host " + hostId};
@@ -46,12 +46,12 @@ Result<std::string> App::startForward(const std::string& hostId, const host::For
     running->stop();
     return Error{"not connected to host " + hostId};
   }
-  logLine("app", "StartForward: done fwdID=" + id);
+  logLine("app", "StartForward: done fwdID=" + logValue(id));
   return id;
 }
 
 void App::stopForward(const std::string& fwdId) {
-  logLine("app", "StopForward fwdID=" + fwdId);
+  logLine("app", "StopForward fwdID=" + logValue(fwdId));
   for (auto& s : activeSessions()) {
     std::shared_ptr<forward::Forward> fwd;
     {
@@ -65,7 +65,7 @@ void App::stopForward(const std::string& fwdId) {
     fwd->stop();
     logLine("app", "StopForward: fwd.Stop() returned");
   }
-  logLine("app", "StopForward done fwdID=" + fwdId);
+  logLine("app", "StopForward done fwdID=" + logValue(fwdId));
 }
 
 namespace {
@@ -88,7 +88,7 @@ void App::autoStartForwards(const std::string& hostId) {
   if (!current()) return;
   auto defs = hosts_->listForwards(hostId);
   if (!defs) {
-    logLine("app", "auto start: listing forwards of " + hostId + " failed: " + defs.error());
+    logLine("app", "auto start: listing forwards of " + logValue(hostId) + " failed: " + defs.error());
     events_.emit(event, json::array({{{"title", ""}, {"error", "could not list the forwards to start: " + defs.error()}}}));
     return;
   }
@@ -105,7 +105,7 @@ void App::autoStartForwards(const std::string& hostId) {
     if (!current()) return;
     auto r = startForward(hostId, cfg);
     if (r) continue;
-    logLine("app", "auto start of forward " + cfg.id + " failed: " + r.error());
+    logLine("app", "auto start of forward " + logValue(cfg.id) + " failed: " + r.error());
     if (!current()) return;  // the connection ended meanwhile: nothing to report
     events_.emit(event, json::array({{{"title", forwardTitle(cfg)}, {"error", r.error()}}}));
   }

@@ -1,5 +1,8 @@
 // The local side of the file browser and the native file dialogs.
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +32,33 @@ Result<json> dialogAnswer(Result<std::string> r) {
 }
 
 }  // namespace
+
+Status App::localRename(const std::string& oldPath, const std::string& newPath) {
+  // Never replaces an existing entry: a rename typed in the file browser must
+  // not silently destroy another file of that name.
+  if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0)
+    return Error{"rename " + oldPath + " " + newPath + ": " + systemErrorText(errno)};
+  return {};
+}
+
+Status App::localDelete(const std::string& path) {
+  // lstat: a symbolic link is removed itself, never what it points to.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return Error{"remove " + path + ": " + systemErrorText(errno)};
+  // Folders only when empty: rmdir refuses any other.
+  int rc = S_ISDIR(st.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+  if (rc != 0) return Error{"remove " + path + ": " + systemErrorText(errno)};
+  return {};
+}
+
+Status App::localMkDir(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  // An existing folder is success; an existing file of that name is not.
+  if (!ec && std::filesystem::is_directory(path, ec)) return {};
+  if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+  return Error{"mkdir " + path + ": " + ec.message()};
+}
 
 Result<std::vector<sftp::FileEntry>> App::localListDir(const std::string& path) {
   std::error_code ec;
@@ -68,6 +98,26 @@ void App::bindLocalFiles(bridge::Bridge& b) {
     json out = json::array();
     for (const auto& e : list.value()) out.push_back(e);
     return out;
+  });
+  b.bind("LocalRename", [this](const Args& a) -> Result<json> {
+    auto from = a.path(0);
+    if (!from) return std::move(from).takeError();
+    auto to = a.path(1);
+    if (!to) return std::move(to).takeError();
+    if (auto st = localRename(from.value(), to.value()); !st) return std::move(st).takeError();
+    return json(nullptr);
+  });
+  b.bind("LocalDelete", [this](const Args& a) -> Result<json> {
+    auto path = a.path(0);
+    if (!path) return std::move(path).takeError();
+    if (auto st = localDelete(path.value()); !st) return std::move(st).takeError();
+    return json(nullptr);
+  });
+  b.bind("LocalMkDir", [this](const Args& a) -> Result<json> {
+    auto path = a.path(0);
+    if (!path) return std::move(path).takeError();
+    if (auto st = localMkDir(path.value()); !st) return std::move(st).takeError();
+    return json(nullptr);
   });
   b.bind("BrowseLocalFile", [this](const Args&) { return dialogAnswer(dialogs_.openFile("Select File", {})); });
   b.bind("BrowseLocalDir", [this](const Args&) { return dialogAnswer(dialogs_.chooseFolder("Select Directory")); });

@@ -28,20 +28,48 @@ ssh::DialConfig dialConfigOf(const host::HostConfig& h) {
   return c;
 }
 
-// The known-hosts check of one dial; a rejected key is kept in *slot when given.
-Result<ssh::HostKeyCheck> hostKeyCheck(std::shared_ptr<std::optional<ssh::HostKey>> slot) {
+// What the known-hosts check of one dial made of the server's key.
+struct KeyVerdict {
+  enum class Kind { Accepted, Unknown, Changed, Revoked };
+  Kind kind = Kind::Accepted;
+  std::optional<ssh::HostKey> key;    // the presented key, when rejected
+  std::vector<ssh::HostKey> recorded;  // the keys on record for the host, when changed
+};
+
+// The known-hosts check of one dial of host:port; the verdict goes to *slot when given.
+// A line of the file that cannot be read fails the check at once when it may
+// concern this host; lines that cannot concern it are skipped.
+Result<ssh::HostKeyCheck> hostKeyCheck(const std::string& host, int port, std::shared_ptr<KeyVerdict> slot) {
   auto path = ssh::knownHostsPath();
   if (!path) return wrapError("known_hosts setup failed", path.error());
-  auto checker = ssh::KnownHostsChecker::load(path.value());
+  auto checker = ssh::KnownHostsChecker::loadSkippingBadLines(path.value());
   if (!checker) return wrapError("failed to load known_hosts", checker.error());
+  if (const std::string* problem = checker.value().problemFor(host, port)) return Error{*problem};
   auto shared = std::make_shared<ssh::KnownHostsChecker>(std::move(checker).value());
   return ssh::HostKeyCheck([shared, slot](const std::string& host, int port, const ssh::HostKey& key) -> Status {
     auto verdict = shared->check(host, port, host, key);
-    // Unknown, changed and revoked keys are all held for the user's decision;
-    // nothing is sent to the server before that.
-    if (!verdict && slot) *slot = key;
+    // Nothing is sent to the server before the user has decided.
+    if (!verdict && slot) {
+      slot->key = key;
+      if (verdict.error() == ssh::kKeyRevoked) {
+        slot->kind = KeyVerdict::Kind::Revoked;
+      } else if (verdict.error() == ssh::kKeyMismatch) {
+        slot->kind = KeyVerdict::Kind::Changed;
+        slot->recorded = shared->recordedKeys(host, port);
+      } else {
+        slot->kind = KeyVerdict::Kind::Unknown;
+      }
+    }
     return verdict;
   });
+}
+
+// "HOST_KEY_CHANGED:" and, separated by blanks, the new key's fingerprint, its
+// type and the fingerprint of each key on record.
+std::string changedKeyText(const ssh::HostKey& key, const std::vector<ssh::HostKey>& recorded) {
+  std::string text = "HOST_KEY_CHANGED:" + ssh::fingerprintSHA256(key) + " " + key.type;
+  for (const ssh::HostKey& old : recorded) text += " " + ssh::fingerprintSHA256(old);
+  return text;
 }
 
 }  // namespace
@@ -125,24 +153,35 @@ Status App::connectRouted(const std::string& hostId, std::vector<std::string>& r
     tunnel = std::move(opened).value();
   }
 
-  auto slot = std::make_shared<std::optional<ssh::HostKey>>();
-  auto check = hostKeyCheck(slot);
+  const int port = h.port == 0 ? 22 : static_cast<int>(h.port);
+  auto slot = std::make_shared<KeyVerdict>();
+  auto check = hostKeyCheck(h.host, port, slot);
+  if (!check) return std::move(check).takeError();
   ssh::DialConfig dc = dialConfigOf(h);
-  if (tunnel && check) dc.socketFd = tunnel->takeTargetFd();
+  if (tunnel) dc.socketFd = tunnel->takeTargetFd();
   dc.keepaliveInterval = keepaliveInterval();
   // Which connection the loss is of: a later Connect may have replaced it.
   auto who = std::make_shared<std::atomic<const ssh::Connection*>>(nullptr);
   dc.onLost = [this, hostId, who](const std::string& reason) {
     spawn([this, hostId, who, reason] { connectionLost(hostId, who->load(), reason); });
   };
-  Result<std::unique_ptr<ssh::Connection>> client =
-      check ? ssh::dial(dc, check.value()) : Result<std::unique_ptr<ssh::Connection>>(std::move(check).takeError());
+  Result<std::unique_ptr<ssh::Connection>> client = ssh::dial(dc, check.value());
   if (!client) {
-    if (slot->has_value()) {
-      std::string fp = ssh::fingerprintSHA256(**slot);
-      std::lock_guard<std::mutex> lock(pendingKeysMu_);
-      pendingKeys_[keyText(h.host, h.port)] = **slot;
-      return Error{"UNKNOWN_HOST:" + fp};
+    if (slot->key) {
+      const ssh::HostKey& key = *slot->key;
+      std::string text = keyText(h.host, h.port);
+      if (slot->kind == KeyVerdict::Kind::Revoked) {
+        // No way past a revoked key: nothing is held for trusting it.
+        return Error{"the host key of " + text + " (" + key.type + " " + ssh::fingerprintSHA256(key) +
+                     ") is revoked in known_hosts; the connection was refused"};
+      }
+      bool changed = slot->kind == KeyVerdict::Kind::Changed && !slot->recorded.empty();
+      {
+        std::lock_guard<std::mutex> lock(pendingKeysMu_);
+        pendingKeys_[text] = PendingKey{key, changed};
+      }
+      if (changed) return Error{changedKeyText(key, slot->recorded)};
+      return Error{"UNKNOWN_HOST:" + ssh::fingerprintSHA256(key)};
     }
     const std::string& e = client.error();
     if (e.find("knownhosts") != std::string::npos || e.find("host key") != std::string::npos) {
@@ -243,7 +282,11 @@ Status App::trustHost(const std::string& host, int64_t port) {
     std::lock_guard<std::mutex> lock(pendingKeysMu_);
     auto it = pendingKeys_.find(text);
     if (it != pendingKeys_.end()) {
-      key = it->second;
+      // A changed key stays pending: it may still be replaced, never added beside the old one.
+      if (it->second.changed) {
+        return Error{"the host key of " + text + " has changed; it can only replace the recorded key"};
+      }
+      key = it->second.key;
       pendingKeys_.erase(it);
     }
   }
@@ -251,16 +294,31 @@ Status App::trustHost(const std::string& host, int64_t port) {
   return ssh::TrustHostKey(host, static_cast<int>(port), *key);
 }
 
+Status App::replaceHostKey(const std::string& host, int64_t port) {
+  const std::string text = keyText(host, port);
+  std::optional<ssh::HostKey> key;
+  {
+    std::lock_guard<std::mutex> lock(pendingKeysMu_);
+    auto it = pendingKeys_.find(text);
+    if (it != pendingKeys_.end()) {
+      key = it->second.key;
+      pendingKeys_.erase(it);
+    }
+  }
+  if (!key) return Error{"no pending host key for " + text + " — connect first"};
+  return ssh::ReplaceHostKey(host, static_cast<int>(port), *key);
+}
+
 Result<std::string> App::hostFingerprint(const std::string& host, int64_t port) {
   const std::string text = keyText(host, port);
   std::lock_guard<std::mutex> lock(pendingKeysMu_);
   auto it = pendingKeys_.find(text);
   if (it == pendingKeys_.end()) return Error{"no pending host key for " + text + " — connect first"};
-  return ssh::fingerprintSHA256(it->second);
+  return ssh::fingerprintSHA256(it->second.key);
 }
 
 Status App::testConnection(const host::HostConfig& cfg) {
-  auto check = hostKeyCheck(nullptr);
+  auto check = hostKeyCheck(cfg.host, cfg.port == 0 ? 22 : static_cast<int>(cfg.port), nullptr);
   if (!check) return std::move(check).takeError();
   auto client = ssh::dial(dialConfigOf(cfg), check.value());
   if (!client) return std::move(client).takeError();

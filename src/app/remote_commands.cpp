@@ -14,13 +14,20 @@ Result<std::string> App::sftpRunCmd(const std::string& hostId, const std::string
   if (!s) return Error{"not connected to host " + hostId};
   if (!s->client) return Error{"the local connection has no SSH session"};
   auto r = s->client->run(command);
-  if (!r) return wrapError("could not open SSH session", r.error());
+  if (!r) {
+    // The SSH layer says what it could not open; the context is given once.
+    std::string_view cause = r.error();
+    constexpr std::string_view kSaid = "failed to open SSH session: ";
+    if (cause.substr(0, kSaid.size()) == kSaid) cause.remove_prefix(kSaid.size());
+    return wrapError("could not open SSH session", cause);
+  }
   const ssh::RunResult& res = r.value();
   if (res.exitStatus != 0) return Error{"command failed: " + commandFailure(res) + " — " + res.output};
   return res.output;
 }
 
 Result<std::string> App::tmuxAttach(const std::string& hostId, const std::string& name, int cols, int rows) {
+  if (Status ok = tmux::checkSessionName(name); !ok) return std::move(ok).takeError();
   auto s = findSession(hostId);
   if (!s) return Error{"not connected to host " + hostId};
   return openRemoteTerminal(*s, hostId, cols, rows, tmux::attachCommand(name));
@@ -36,6 +43,17 @@ std::string archivePath(const std::string& path) {
 // A bound method that runs one command built from string arguments 1..n and
 // answers nothing: the output of a successful command is dropped.
 using Builder = std::function<Result<std::string>(const Args&)>;
+
+// The names a tmux method passes on, checked before any command is built.
+Status checkNames(std::initializer_list<std::string_view> fresh, std::initializer_list<std::string_view> existing) {
+  for (std::string_view n : fresh) {
+    if (Status st = tmux::checkSessionName(n); !st) return st;
+  }
+  for (std::string_view n : existing) {
+    if (Status st = tmux::checkSessionTarget(n); !st) return st;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -100,22 +118,33 @@ void App::bindRemoteCommands(bridge::Bridge& b) {
   b.bind("TmuxNewSession", runOnly([strings](const Args& a) -> Result<std::string> {
            auto v = strings(a, 1, 1);
            if (!v) return std::move(v).takeError();
+           if (Status st = checkNames({v.value()[0]}, {}); !st) return std::move(st).takeError();
            return tmux::newSessionCommand(v.value()[0]);
          }));
   b.bind("TmuxKillSession", runOnly([strings](const Args& a) -> Result<std::string> {
            auto v = strings(a, 1, 1);
            if (!v) return std::move(v).takeError();
+           if (Status st = checkNames({}, {v.value()[0]}); !st) return std::move(st).takeError();
            return tmux::killCommand(v.value()[0]);
          }));
   b.bind("TmuxRenameSession", runOnly([strings](const Args& a) -> Result<std::string> {
            auto v = strings(a, 1, 2);
            if (!v) return std::move(v).takeError();
+           if (Status st = checkNames({v.value()[1]}, {v.value()[0]}); !st) return std::move(st).takeError();
            return tmux::renameCommand(v.value()[0], v.value()[1]);
          }));
   b.bind("TmuxSplitWindow", runOnly([strings](const Args& a) -> Result<std::string> {
            auto v = strings(a, 1, 1);
            if (!v) return std::move(v).takeError();
-           return tmux::splitWindowCommand(v.value()[0]);
+           // "session:window.pane": the session part is checked as a name.
+           const std::string& target = v.value()[0];
+           std::string_view session = std::string_view(target).substr(0, target.find(':'));
+           if (Status st = checkNames({}, {session}); !st) return std::move(st).takeError();
+           // The window and pane part may hold ":" and ".", but no format and no control character.
+           for (unsigned char c : target) {
+             if (c == '#' || c < 0x20 || c == 0x7f) return Error{"invalid tmux target " + json(target).dump()};
+           }
+           return tmux::splitWindowCommand(target);
          }));
 
   // Commands whose output is the answer.
@@ -141,6 +170,9 @@ void App::bindRemoteCommands(bridge::Bridge& b) {
                                     [strings](const Args& a) -> Result<std::string> {
                                       auto v = strings(a, 1, 1);
                                       if (!v) return std::move(v).takeError();
+                                      if (Status st = checkNames({}, {v.value()[0]}); !st) {
+                                        return std::move(st).takeError();
+                                      }
                                       return tmux::activeWindowCommand(v.value()[0]);
                                     },
                                     [](const std::string& out) { return tmux::toJson(tmux::parseActiveWindow(out)); }));

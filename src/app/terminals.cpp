@@ -18,6 +18,7 @@ Result<std::string> App::openTerminal(const std::string& hostId, int cols, int r
   std::string command;
   if (rec.value().tmuxAutoAttach) {
     const std::string& name = rec.value().tmuxSessionName;
+    if (Status ok = tmux::checkSessionName(name); !ok) return std::move(ok).takeError();
     command = tmux::attachCommand(name.empty() ? "main" : name);
   }
   return openRemoteTerminal(*s, hostId, cols, rows, command);
@@ -99,20 +100,34 @@ void App::closeAllTerminals() {
 }
 
 void App::closeTerminal(const std::string& id) {
+  // Taken out under the locks, closed after them: closing joins the terminal's
+  // reader, which may be waiting on a slow page, and no other call may wait with it.
+  std::shared_ptr<terminal::LocalTerminal> local;
   {
     std::lock_guard<std::mutex> lock(localTerminalsMu_);
     auto it = localTerminals_.find(id);
     if (it != localTerminals_.end()) {
-      it->second->close();
+      local = std::move(it->second);
       localTerminals_.erase(it);
     }
   }
+  if (local) {
+    local->close();
+    return;
+  }
   for (auto& s : activeSessions()) {
-    std::lock_guard<std::mutex> lock(s->termMu);
-    auto it = s->terminals.find(id);
-    if (it != s->terminals.end()) {
-      it->second->close();
-      s->terminals.erase(it);
+    std::shared_ptr<RemoteTerminal> remote;
+    {
+      std::lock_guard<std::mutex> lock(s->termMu);
+      auto it = s->terminals.find(id);
+      if (it != s->terminals.end()) {
+        remote = std::move(it->second);
+        s->terminals.erase(it);
+      }
+    }
+    if (remote) {
+      remote->close();
+      return;
     }
   }
 }

@@ -70,7 +70,8 @@ Result<std::vector<host::HostConfig>> parseExportFile(const std::string& text) {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Not only syntax: a number too large for a double ("1e4800") fails as out of range.
     return invalid(e.what());
   }
   if (!doc.is_object()) return invalid("top-level value is not an object");

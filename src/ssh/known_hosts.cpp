@@ -15,6 +15,7 @@
 #include <charconv>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include "common/base64.h"
 #include "common/paths.h"
@@ -232,6 +233,52 @@ Result<KnownHostsEntry> parseHashed(std::string_view field, KnownHostsEntry entr
   entry.salt = std::move(*salt);
   entry.hash = std::move(*hash);
   return entry;
+}
+
+// Fills in the host part of entry from a line's host field: a hashed name or a pattern list.
+Result<KnownHostsEntry> parseHostField(std::string_view hostField, KnownHostsEntry entry) {
+  if (hostField.empty()) return Error{"missing host pattern"};
+  if (hostField.front() == '|') return parseHashed(hostField, std::move(entry));
+  std::string_view list = hostField;
+  while (true) {
+    std::size_t comma = list.find(',');
+    auto pattern = parseHostPattern(list.substr(0, comma));
+    if (!pattern) return std::move(pattern).takeError();
+    entry.patterns.push_back(std::move(pattern).value());
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return entry;
+}
+
+// Which hosts an unreadable line may concern, judged by what can still be read of it.
+KnownHostsProblem problemOf(std::string_view line, std::string error) {
+  KnownHostsProblem p;
+  p.error = std::move(error);
+  std::string_view rest = trim(line);
+  std::string_view hostField = nextField(rest);
+  if (hostField.empty() || hostField.front() == '@') return p;
+  auto hosts = parseHostField(hostField, KnownHostsEntry{});
+  if (!hosts) return p;
+  p.hosts = std::move(hosts).value();
+  p.anyHost = false;
+  return p;
+}
+
+// True when the host field names host:port and nothing else: a hashed name, or a
+// list whose positive patterns all spell out this host without wildcards.
+bool namesOnly(const KnownHostsEntry& e, std::string_view host, int port) {
+  if (port == 0) port = kDefaultPort;
+  if (!e.matches(host, port)) return false;
+  if (e.hashed) return true;
+  std::string_view bare = stripBrackets(host);
+  for (const HostPattern& p : e.patterns) {
+    if (p.negated) continue;
+    if (p.port != port || p.host.find_first_of("*?") != std::string::npos || !equalsIgnoreCase(p.host, bare)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // ---- certificates ----
@@ -480,21 +527,9 @@ Result<std::optional<KnownHostsEntry>> parseKnownHostsLine(std::string_view line
   if (keyData.empty()) return Error{"missing key data"};
   entry.comment = std::string(trim(rest));
 
-  if (hostField.front() == '|') {
-    auto hashed = parseHashed(hostField, std::move(entry));
-    if (!hashed) return std::move(hashed).takeError();
-    entry = std::move(hashed).value();
-  } else {
-    std::string_view list = hostField;
-    while (true) {
-      std::size_t comma = list.find(',');
-      auto pattern = parseHostPattern(list.substr(0, comma));
-      if (!pattern) return std::move(pattern).takeError();
-      entry.patterns.push_back(std::move(pattern).value());
-      if (comma == std::string_view::npos) break;
-      list.remove_prefix(comma + 1);
-    }
-  }
+  auto withHosts = parseHostField(hostField, std::move(entry));
+  if (!withHosts) return std::move(withHosts).takeError();
+  entry = std::move(withHosts).value();
 
   auto blob = base64Decode(keyData);
   if (!blob || blob->empty()) return Error{"invalid base64 key data"};
@@ -547,7 +582,18 @@ Result<std::string> knownHostsPath() {
   return path;
 }
 
-Status TrustHostKey(std::string_view host, int port, const HostKey& key) {
+namespace {
+
+// Writes of this process to the file: an append must not land in a file that a
+// replacement is about to rename away.
+std::mutex& fileWriteMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+// The line for host:port and key, refused when it would vouch for other hosts or
+// would not read back.
+Result<std::string> recordableLine(std::string_view host, int port, const HostKey& key) {
   std::string_view bare = stripBrackets(host);
   if (port < 0 || port > 65535) return Error{"knownhosts: invalid port " + std::to_string(port)};
   // A host text that carries pattern syntax would write a line that vouches for other hosts.
@@ -564,7 +610,29 @@ Status TrustHostKey(std::string_view host, int port, const HostKey& key) {
   if (!parsed || !parsed.value()) {
     return Error{"knownhosts: cannot record key: " + (parsed ? std::string("empty key") : parsed.error())};
   }
+  return line;
+}
 
+Status writeAllTo(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error{"write " + path + ": " + systemErrorText(errno)};
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status TrustHostKey(std::string_view host, int port, const HostKey& key) {
+  auto recordable = recordableLine(host, port, key);
+  if (!recordable) return std::move(recordable).takeError();
+  std::string line = std::move(recordable).value();
+
+  std::lock_guard<std::mutex> writing(fileWriteMutex());
   auto path = knownHostsPath();
   if (!path) return std::move(path).takeError();
   int fd = ::open(path.value().c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
@@ -575,18 +643,51 @@ Status TrustHostKey(std::string_view host, int port, const HostKey& key) {
   // A last line without its line end would swallow the new entry.
   if (last != '\n') line.insert(line.begin(), '\n');
 
-  Status result;
-  std::size_t off = 0;
-  while (off < line.size()) {
-    ssize_t n = ::write(fd, line.data() + off, line.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = Error{"write " + path.value() + ": " + systemErrorText(errno)};
-      break;
-    }
-    off += static_cast<std::size_t>(n);
-  }
+  Status result = writeAllTo(fd, line, path.value());
   if (::close(fd) != 0 && result) result = Error{"close " + path.value() + ": " + systemErrorText(errno)};
+  return result;
+}
+
+Status ReplaceHostKey(std::string_view host, int port, const HostKey& key) {
+  auto recordable = recordableLine(host, port, key);
+  if (!recordable) return std::move(recordable).takeError();
+  if (port == 0) port = kDefaultPort;
+  std::string_view bare = stripBrackets(host);
+
+  std::lock_guard<std::mutex> writing(fileWriteMutex());
+  auto path = knownHostsPath();
+  if (!path) return std::move(path).takeError();
+  auto content = readWholeFile(path.value());
+  if (!content) return std::move(content).takeError();
+
+  std::string kept;
+  std::string_view rest = content.value();
+  while (!rest.empty()) {
+    std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    auto entry = parseKnownHostsLine(line);
+    bool drop = entry && entry.value() && entry.value()->marker == KnownHostsEntry::Marker::None &&
+                namesOnly(*entry.value(), bare, port);
+    if (drop) continue;
+    kept.append(line);
+    kept += '\n';
+  }
+  kept += recordable.value();
+
+  // Written beside the file and renamed over it: a reader sees the old file or the new one.
+  std::string tmp = path.value() + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return Error{"create " + tmp + ": " + systemErrorText(errno)};
+  Status result;
+  if (::fchmod(fd, 0600) != 0) result = Error{"chmod " + tmp + ": " + systemErrorText(errno)};
+  if (result) result = writeAllTo(fd, kept, tmp);
+  if (result && ::fsync(fd) != 0) result = Error{"sync " + tmp + ": " + systemErrorText(errno)};
+  if (::close(fd) != 0 && result) result = Error{"close " + tmp + ": " + systemErrorText(errno)};
+  if (result && ::rename(tmp.c_str(), path.value().c_str()) != 0) {
+    result = Error{"rename " + tmp + ": " + systemErrorText(errno)};
+  }
+  if (!result) ::unlink(tmp.c_str());
   return result;
 }
 
@@ -606,6 +707,21 @@ Result<KnownHostsChecker> KnownHostsChecker::load(const std::string& path) {
 }
 
 Result<KnownHostsChecker> KnownHostsChecker::parse(std::string_view content, const std::string& path) {
+  return parseLines(content, path, false);
+}
+
+Result<KnownHostsChecker> KnownHostsChecker::loadSkippingBadLines(const std::string& path) {
+  auto content = readWholeFile(path);
+  if (!content) return std::move(content).takeError();
+  return parseSkippingBadLines(content.value(), path);
+}
+
+KnownHostsChecker KnownHostsChecker::parseSkippingBadLines(std::string_view content, const std::string& path) {
+  return parseLines(content, path, true).value();
+}
+
+Result<KnownHostsChecker> KnownHostsChecker::parseLines(std::string_view content, const std::string& path,
+                                                        bool skipBad) {
   KnownHostsChecker checker;
   int lineNo = 0;
   while (!content.empty()) {
@@ -614,10 +730,30 @@ Result<KnownHostsChecker> KnownHostsChecker::parse(std::string_view content, con
     std::string_view line = content.substr(0, nl);
     content.remove_prefix(nl == std::string_view::npos ? content.size() : nl + 1);
     auto entry = parseKnownHostsLine(line);
-    if (!entry) return Error{"knownhosts: " + path + ":" + std::to_string(lineNo) + ": " + entry.error()};
+    if (!entry) {
+      std::string error = "knownhosts: " + path + ":" + std::to_string(lineNo) + ": " + entry.error();
+      if (!skipBad) return Error{std::move(error)};
+      checker.problems_.push_back(problemOf(line, std::move(error)));
+      continue;
+    }
     if (entry.value()) checker.entries_.push_back(std::move(*entry.value()));
   }
   return checker;
+}
+
+const std::string* KnownHostsChecker::problemFor(std::string_view hostname, int port) const {
+  for (const KnownHostsProblem& p : problems_) {
+    if (p.concerns(hostname, port)) return &p.error;
+  }
+  return nullptr;
+}
+
+std::vector<HostKey> KnownHostsChecker::recordedKeys(std::string_view hostname, int port) const {
+  std::vector<HostKey> out;
+  for (const KnownHostsEntry& e : entries_) {
+    if (e.marker == KnownHostsEntry::Marker::None && e.matches(hostname, port)) out.push_back(e.key);
+  }
+  return out;
 }
 
 Status KnownHostsChecker::check(std::string_view hostname, int port, std::string_view /*remoteAddr*/,

@@ -60,6 +60,24 @@ Status TrustHostKey(std::string_view host, int port, const HostKey& key);
 // The same for an address "host:port" (the port after the last colon; "[v6]:port" allowed).
 Status TrustHostKey(std::string_view address, const HostKey& key);
 
+// Replaces the key on record for host:port: the ordinary lines that name this host
+// and port alone (plain or hashed) are removed, and the plain line for key is added.
+// Every other line, unreadable ones included, is kept as it was. The file is
+// rewritten beside itself and renamed into place, so a failure leaves it unchanged.
+Status ReplaceHostKey(std::string_view host, int port, const HostKey& key);
+
+// A line that could not be read. It is set aside, and it blocks only the hosts it
+// may concern: those its host field names, or every host when that field cannot
+// be read or the line carries a marker (an unreadable "@revoked" line may revoke
+// any key).
+struct KnownHostsProblem {
+  std::string error;  // "knownhosts: <path>:<line>: <reason>"
+  bool anyHost = true;
+  KnownHostsEntry hosts;  // the host field alone, when anyHost is false
+
+  bool concerns(std::string_view host, int port) const { return anyHost || hosts.matches(host, port); }
+};
+
 // The entries of one known_hosts file, checked against presented server keys.
 class KnownHostsChecker {
  public:
@@ -68,6 +86,18 @@ class KnownHostsChecker {
 
   // Parses file content; path only names the file in errors.
   static Result<KnownHostsChecker> parse(std::string_view content, const std::string& path);
+
+  // As load() and parse(), but an unreadable line is set aside in problems()
+  // instead of failing the whole file. load fails only when the file cannot be read.
+  static Result<KnownHostsChecker> loadSkippingBadLines(const std::string& path);
+  static KnownHostsChecker parseSkippingBadLines(std::string_view content, const std::string& path);
+
+  // The error of the first unreadable line that may concern hostname:port, or null.
+  // Such a host must not be checked at all: the line might hold its key or revoke it.
+  const std::string* problemFor(std::string_view hostname, int port) const;
+
+  // The keys of the ordinary lines that name hostname:port, in file order.
+  std::vector<HostKey> recordedKeys(std::string_view hostname, int port) const;
 
   // Verdict for the key presented by the host dialled as hostname:port. remoteAddr, the
   // resolved network address, is not used for matching. OK, or one of the k* texts, or a
@@ -82,12 +112,16 @@ class KnownHostsChecker {
 
   // The parsed entries in file order, blank and comment lines left out.
   const std::vector<KnownHostsEntry>& entries() const { return entries_; }
+  const std::vector<KnownHostsProblem>& problems() const { return problems_; }
 
  private:
   bool isRevoked(const std::string& blob) const;
   Status checkCertificate(std::string_view hostname, int port, const HostKey& key, uint64_t now) const;
 
+  static Result<KnownHostsChecker> parseLines(std::string_view content, const std::string& path, bool skipBad);
+
   std::vector<KnownHostsEntry> entries_;
+  std::vector<KnownHostsProblem> problems_;
 };
 
 }  // namespace kelvor::ssh

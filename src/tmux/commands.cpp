@@ -28,26 +28,73 @@ int64_t decimalOrZero(std::string_view s) {
   return v;
 }
 
+// A session as a target of its own ("=name") or of its current pane ("=name:").
+std::string exactSession(std::string_view name) { return shellQuote("=" + std::string(name)); }
+std::string exactSessionPane(std::string_view name) { return shellQuote("=" + std::string(name) + ":"); }
+
+std::string quotedForMessage(std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace
+
+namespace {
+
+Status checkName(std::string_view name, bool existing) {
+  auto refuse = [&](const std::string& why) {
+    return Error{"tmux session name " + quotedForMessage(name) + " cannot be used: " + why};
+  };
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f) return refuse("it contains a control character");
+  }
+  if (name.find('#') != std::string_view::npos) return refuse("tmux reads \"#\" as the start of a format");
+  if (name.find_first_of(":.") != std::string_view::npos) return refuse("tmux does not keep \":\" or \".\" in names");
+  if (!existing && name.find_first_of("$\\") != std::string_view::npos) {
+    return refuse("tmux keeps \"$\" and \"\\\" escaped, so the session could not be found by this name");
+  }
+  if (!name.empty() && name.front() == '@') return refuse("a name starting with \"@\" reads as a window id");
+  return {};
+}
+
+}  // namespace
+
+Status checkSessionName(std::string_view name) { return checkName(name, false); }
+
+Status checkSessionTarget(std::string_view name) { return checkName(name, true); }
 
 std::string attachCommand(std::string_view name) { return "tmux new-session -A -s " + shellQuote(orMain(name)); }
 
 std::string newSessionCommand(std::string_view name) { return "tmux new-session -d -s " + shellQuote(orMain(name)); }
 
-std::string killCommand(std::string_view name) { return "tmux kill-session -t " + shellQuote(name); }
+std::string killCommand(std::string_view name) { return "tmux kill-session -t " + exactSession(name); }
 
 std::string renameCommand(std::string_view oldName, std::string_view newName) {
-  return "tmux rename-session -t " + shellQuote(oldName) + " " + shellQuote(newName);
+  return "tmux rename-session -t " + exactSession(oldName) + " " + shellQuote(newName);
 }
 
 std::string activeWindowCommand(std::string_view session) {
-  return "tmux display-message -t " + shellQuote(session) + " -p '#{session_name}" + std::string(kFieldSeparator) +
-         "#{window_name}' 2>/dev/null || true";
+  return "tmux display-message -t " + exactSessionPane(session) + " -p '#{session_name}" +
+         std::string(kFieldSeparator) + "#{window_name}' 2>/dev/null || true";
 }
 
 std::string splitWindowCommand(std::string_view target) {
   if (target.empty()) return "tmux split-window";
-  return "tmux split-window -t " + shellQuote(target);
+  if (target.find(':') != std::string_view::npos) return "tmux split-window -t " + shellQuote("=" + std::string(target));
+  return "tmux split-window -t " + exactSessionPane(target);
 }
 
 bool parseAvailable(std::string_view output) { return trimSpace(output) == "yes"; }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
+
 namespace kelvor::tmux {
 
 // Separates fields in the format strings below.
@@ -33,6 +35,17 @@ struct TmuxWindowInfo {
   std::string window;
 };
 
+// OK for a name tmux keeps and finds as written. Refused: "#" (tmux expands formats
+// such as "#(command)" in names), ":" and "." (target separators, which tmux also
+// rewrites in names), "$" and "\" (stored escaped, so the session could not be
+// named again), a leading "@" (a window id), and control characters.
+// The error reads: tmux session name "<name>" cannot be used: <why>.
+Status checkSessionName(std::string_view name);
+// The same for naming a session that exists, which may carry the "\$" and "\\"
+// tmux stored (as its listing shows them): only "$" and "\" are let through.
+Status checkSessionTarget(std::string_view name);
+
+// Session names are targeted exactly ("=name"), so that "ab" never reaches "abc".
 // Attaches the session, creating it first when missing; "" means "main".
 std::string attachCommand(std::string_view name);
 // Creates a detached session; "" means "main".
@@ -41,7 +54,8 @@ std::string killCommand(std::string_view name);
 std::string renameCommand(std::string_view oldName, std::string_view newName);
 // Prints "session|||window" of the target, or nothing when tmux fails.
 std::string activeWindowCommand(std::string_view session);
-// Splits the target's window; "" splits the current one.
+// Splits the target's window; "" splits the current one. A target with ":" names a
+// window or pane of a session ("work:1.0"); anything else is a session name.
 std::string splitWindowCommand(std::string_view target);
 
 // True when the availability command's output, trimmed, is exactly "yes".

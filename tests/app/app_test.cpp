@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <thread>
 
 #include "app/fake_dialogs.h"
 #include "app/test_config.h"
+#include "common/log.h"
 #include "common/paths.h"
 #include "support/temp_dir.h"
 
@@ -138,6 +142,71 @@ TEST_F(AppTest, SnippetEventsFollowSuccessOnly) {
   EXPECT_EQ(changed, 1);
   EXPECT_TRUE(b.call("DeleteSnippet", bridge::json::array({"nope"})).ok());
   EXPECT_EQ(changed, 2);
+  app->shutdown();
+}
+
+// Text from the page reaches the log escaped and cut: it can neither forge a
+// line nor fill the log.
+TEST_F(AppTest, PageTextIsLoggedEscapedAndCut) {
+  auto app = start();
+  bridge::Bridge b;
+  app->bindMethods(b);
+  kelvor::testing::TempDir tmp;
+  const std::string capture = tmp.path() + "/stderr";
+  std::fflush(stderr);
+  int saved = ::dup(2);
+  int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, 2);
+  ::close(fd);
+  const std::string forged = "x\n2026/01/01 00:00:00 [app] forged\r\x1b[2J\xc2\x9b";
+  auto r = b.call("StopForward", bridge::json::array({forged + std::string(1 << 20, 'y')}));
+  auto r2 = b.call("StopForward", bridge::json::array({"\xff\xfe é"}));
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r2.ok()) << r2.error();
+  std::ifstream in(capture);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);  // "StopForward" and "StopForward done" for each call
+  const std::string value = "x\\x0a2026/01/01 00:00:00 [app] forged\\x0d\\x1b[2J\\xc2\\x9b";
+  for (int i : {0, 1}) {
+    EXPECT_NE(lines[i].find(value), std::string::npos) << lines[i].substr(0, 300);
+    EXPECT_NE(lines[i].find("…(" + std::to_string(forged.size() + (1 << 20)) + " bytes)"), std::string::npos);
+    EXPECT_LT(lines[i].size(), 400u);
+  }
+  EXPECT_NE(lines[2].find("fwdID=\\xff\\xfe é"), std::string::npos) << lines[2];
+  for (const std::string& line : lines) EXPECT_EQ(line.find('\x1b'), std::string::npos);
+  EXPECT_EQ(logValue(std::string(200, 'a')), std::string(200, 'a'));
+  EXPECT_EQ(logValue(std::string(201, 'a')), std::string(200, 'a') + "…(201 bytes)");
+  app->shutdown();
+}
+
+// The page's form requires a name and an address; a call without them stores nothing.
+TEST_F(AppTest, SaveHostRefusesARecordWithoutNameOrAddress) {
+  auto app = start();
+  bridge::Bridge b;
+  app->bindMethods(b);
+  const size_t before = app->hosts().list().value().size();
+  const std::vector<std::pair<bridge::json, std::string>> cases = {
+      {bridge::json::object(), "a host needs a name"},
+      {{{"host", "example.com"}}, "a host needs a name"},
+      {{{"name", "  "}, {"host", "example.com"}}, "a host needs a name"},
+      {{{"name", "web"}}, "a host needs an address"},
+      {{{"name", "web"}, {"host", "\t"}}, "a host needs an address"},
+  };
+  for (const auto& [record, error] : cases) {
+    SCOPED_TRACE(record.dump());
+    auto r = b.call("SaveHost", bridge::json::array({record}));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), error);
+  }
+  EXPECT_EQ(app->hosts().list().value().size(), before);
+  auto ok = b.call("SaveHost", bridge::json::array({{{"name", "web"}, {"host", "example.com"}}}));
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(app->hosts().list().value().size(), before + 1);
   app->shutdown();
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "app/app.h"
 #include "app/fake_dialogs.h"
 #include "app/test_config.h"
+#include "common/base64.h"
 #include "fixture/sshd_fixture.h"
 #include "ssh/known_hosts.h"
 #include "ssh/shell_quote.h"
@@ -135,15 +138,127 @@ TEST_F(RegistryTest, TestConnectionDoesNotTouchPendingKeys) {
   EXPECT_FALSE(app->hostFingerprint(sshd->host(), sshd->port()).ok());
 }
 
-TEST_F(RegistryTest, MalformedKnownHostsReadsAsUnknown) {
+// An unreadable line stops the hosts it may concern with its own error, and
+// is skipped for the others.
+TEST_F(RegistryTest, MalformedKnownHostsLineIsTheConnectErrorOfItsHostOnly) {
   auto path = ssh::knownHostsPath();
   ASSERT_TRUE(path.ok());
-  { std::ofstream(path.value()) << "this is not a known hosts line\n"; }
+  const std::string pattern = ssh::knownHostsPattern(sshd->host(), sshd->port());
+  struct Case {
+    std::string content;
+    std::string error;  // empty: the line is skipped and the key reads as unknown
+  };
+  const std::vector<Case> cases = {
+      {"# fine\n" + pattern + " ssh-ed25519 not-base64\n",
+       "knownhosts: " + path.value() + ":2: invalid base64 key data"},
+      {"@revoked * ssh-ed25519\n", "knownhosts: " + path.value() + ":1: missing key data"},
+      {"[" + sshd->host() + "]:abc ssh-ed25519 AAAA\n",
+       "knownhosts: " + path.value() + ":1: invalid port in host pattern \"[" + sshd->host() + "]:abc\""},
+      {"this is not a known hosts line\nother.example ssh-ed25519\n", ""},
+  };
   std::string id = saveHost();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    { std::ofstream(path.value(), std::ios::trunc) << c.content; }
+    auto r = app->connect(id);
+    ASSERT_FALSE(r.ok());
+    if (!c.error.empty()) {
+      EXPECT_EQ(r.error(), c.error);
+      EXPECT_FALSE(app->hostFingerprint(sshd->host(), sshd->port()).ok());
+      continue;
+    }
+    EXPECT_EQ(r.error().rfind("UNKNOWN_HOST:SHA256:", 0), 0u) << r.error();
+    ASSERT_TRUE(app->trustHost(sshd->host(), sshd->port()).ok());
+    auto again = app->connect(id);
+    EXPECT_TRUE(again.ok()) << again.error();
+    app->disconnect(id);
+  }
+}
+
+// Reads the known_hosts file whole.
+std::string knownHostsText() {
+  std::ifstream in(ssh::knownHostsPath().value(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeKnownHosts(const std::string& text) { std::ofstream(ssh::knownHostsPath().value(), std::ios::trunc) << text; }
+
+// Another valid key of the type the server presents, as if the server had been reinstalled.
+ssh::HostKey otherKeyLike(const ssh::HostKey& key, const std::string& dir) {
+  std::string path = dir + "/other";
+  std::string type = key.type == "ssh-ed25519" ? "ed25519" : key.type == "ssh-rsa" ? "rsa" : "ecdsa";
+  auto gen = kelvor::testing::runProgram({"/usr/bin/ssh-keygen", "-q", "-N", "", "-t", type, "-f", path});
+  EXPECT_TRUE(gen.ok()) << gen.error();
+  std::ifstream in(path + ".pub");
+  std::string t, b64;
+  in >> t >> b64;
+  return ssh::HostKey{t, base64Decode(b64).value_or("")};
+}
+
+// The key a trusted connect recorded for the fixture, read back from the file.
+ssh::HostKey recordedKey() {
+  auto checker = ssh::KnownHostsChecker::load(ssh::knownHostsPath().value());
+  EXPECT_TRUE(checker.ok());
+  EXPECT_FALSE(checker.value().entries().empty());
+  return checker.value().entries().empty() ? ssh::HostKey{} : checker.value().entries().back().key;
+}
+
+TEST_F(RegistryTest, ChangedHostKeyIsNotAnUnknownHost) {
+  std::string id = connectTrusted();
+  app->disconnect(id);
+  const ssh::HostKey real = recordedKey();
+  kelvor::testing::TempDir tmp;
+  const ssh::HostKey old = otherKeyLike(real, tmp.path());
+  const std::string others = "other.example " + old.type + " " + base64Encode(old.blob) + "\n";
+  // The server's key on record is now another one: to the program, the server changed its key.
+  const std::string before = "# kept\n" + others + ssh::knownHostsLine(sshd->host(), sshd->port(), old);
+  writeKnownHosts(before);
+
   auto r = app->connect(id);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "UNKNOWN_HOST:unknown");
+  EXPECT_EQ(r.error(), "HOST_KEY_CHANGED:" + ssh::fingerprintSHA256(real) + " " + real.type + " " +
+                           ssh::fingerprintSHA256(old));
+  EXPECT_FALSE(app->isConnected(id));
+  auto fp = app->hostFingerprint(sshd->host(), sshd->port());
+  ASSERT_TRUE(fp.ok());
+  EXPECT_EQ(fp.value(), ssh::fingerprintSHA256(real));
+
+  // Trusting cannot add the new key beside the old one.
+  auto trust = app->trustHost(sshd->host(), sshd->port());
+  ASSERT_FALSE(trust.ok());
+  EXPECT_EQ(trust.error(), "the host key of " + sshd->host() + ":" + std::to_string(sshd->port()) +
+                               " has changed; it can only replace the recorded key");
+  EXPECT_EQ(knownHostsText(), before);
+  EXPECT_FALSE(app->connect(id).ok());
+
+  // Replacing takes the old line out and leaves every other line as it was.
+  auto replaced = app->replaceHostKey(sshd->host(), sshd->port());
+  ASSERT_TRUE(replaced.ok()) << replaced.error();
+  EXPECT_EQ(knownHostsText(), "# kept\n" + others + ssh::knownHostsLine(sshd->host(), sshd->port(), real));
+  auto again = app->replaceHostKey(sshd->host(), sshd->port());
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "no pending host key for " + sshd->host() + ":" + std::to_string(sshd->port()) +
+                               " — connect first");
+  auto connected = app->connect(id);
+  EXPECT_TRUE(connected.ok()) << connected.error();
+}
+
+TEST_F(RegistryTest, RevokedHostKeyIsRefusedWithNoWayPast) {
+  std::string id = connectTrusted();
+  app->disconnect(id);
+  const ssh::HostKey real = recordedKey();
+  writeKnownHosts(knownHostsText() + "@revoked * " + real.type + " " + base64Encode(real.blob) + "\n");
+  const std::string before = knownHostsText();
+  auto r = app->connect(id);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "the host key of " + sshd->host() + ":" + std::to_string(sshd->port()) + " (" + real.type +
+                           " " + ssh::fingerprintSHA256(real) +
+                           ") is revoked in known_hosts; the connection was refused");
+  EXPECT_FALSE(app->hostFingerprint(sshd->host(), sshd->port()).ok());
   EXPECT_FALSE(app->trustHost(sshd->host(), sshd->port()).ok());
+  EXPECT_FALSE(app->replaceHostKey(sshd->host(), sshd->port()).ok());
+  EXPECT_EQ(knownHostsText(), before);
+  EXPECT_FALSE(app->isConnected(id));
 }
 
 TEST_F(RegistryTest, WrongPasswordIsDialError) {
@@ -269,6 +384,63 @@ TEST_F(RegistryTest, ClosingAllTerminalsKeepsTheConnections) {
   EXPECT_TRUE(again.ok()) << again.error();
 }
 
+// The processes this test process has started, from every thread's list.
+std::set<int> childProcesses() {
+  std::set<int> out;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "children");
+    for (int pid; in >> pid;) out.insert(pid);
+  }
+  return out;
+}
+
+// True once pid has ended (gone, or a zombie not yet reaped).
+bool ended(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return true;
+  auto close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+// Closing a local terminal whose reader waits on a slow page keeps no lock that
+// other calls need while it waits.
+TEST_F(RegistryTest, ClosingALocalTerminalStuckOnASlowPageBlocksNoOtherCall) {
+  std::string local = app->hosts().list().value()[0].id;
+  ASSERT_TRUE(app->connect(local).ok());
+  EventLog log(events);
+  auto other = app->openTerminal(local, 80, 24);
+  ASSERT_TRUE(other.ok()) << other.error();
+  ASSERT_TRUE(app->terminalInput(other.value(), "echo RE''ADY\n").ok());
+  ASSERT_TRUE(log.waitFor("terminal:data:" + other.value(), "READY"));
+
+  StalledPage page(events);
+  std::set<int> before = childProcesses();
+  auto stuck = app->openTerminal(local, 80, 24);
+  ASSERT_TRUE(stuck.ok()) << stuck.error();
+  std::set<int> after = childProcesses();
+  std::vector<int> started;
+  for (int pid : after) {
+    if (!before.count(pid)) started.push_back(pid);
+  }
+  ASSERT_EQ(started.size(), 1u);
+  ASSERT_TRUE(app->terminalInput(stuck.value(), "echo stuck\n").ok());
+  ASSERT_TRUE(page.waitStalled());
+
+  auto closing = std::async(std::launch::async, [&] { app->closeTerminal(stuck.value()); });
+  // The close kills the shell before it waits for the reader.
+  for (int i = 0; i < 2000 && !ended(started[0]); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(ended(started[0]));
+  auto probe = std::async(std::launch::async, [&] { return app->terminalResize(other.value(), 100, 30); });
+  bool answered = probe.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  page.open();
+  closing.get();
+  ASSERT_TRUE(answered) << "a call on another terminal waited for the close";
+  EXPECT_TRUE(probe.get().ok());
+  EXPECT_EQ(app->terminalInput(stuck.value(), "x").error(), "terminal " + stuck.value() + " not found");
+  app->closeTerminal(other.value());
+}
+
 TEST_F(RegistryTest, LocalHostConnectsWithoutNetworkAndOpensLocalShell) {
   EventLog log(events);
   std::string local = app->hosts().list().value()[0].id;
@@ -327,6 +499,64 @@ TEST_F(RemoteCommandsTest, TmuxSessionsWithAwkwardNames) {
   EXPECT_EQ(gone.error().rfind("command failed: ", 0), 0u) << gone.error();
   EXPECT_NE(gone.error().find(" — "), std::string::npos);
   (void)call("TmuxKillSession", {hostId, "main"});
+}
+
+// Names tmux would read as formats or targets are refused before anything runs,
+// and sessions are targeted exactly.
+TEST_F(RemoteCommandsTest, TmuxNamesThatTmuxWouldInterpretAreRefused) {
+  const std::string marker = "/tmp/kelvor-tmux-marker-" + std::to_string(::getpid());
+  (void)app->sftpRunCmd(hostId, "rm -f " + ssh::shellQuote(marker));
+  const std::vector<std::string> names = {"x#(touch " + marker + ")", "#{session_name}", "a:b", "a.b", "$x",
+                                          "a b;$c", "back\\slash", "@1", "bell\a", "line\nfeed"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    for (const char* method : {"TmuxNewSession", "TmuxKillSession", "TmuxGetActiveWindow", "TmuxSplitWindow"}) {
+      SCOPED_TRACE(method);
+      auto r = call(method, {hostId, name});
+      bool existingOnly = std::string(method) != "TmuxNewSession";
+      if (existingOnly && (name == "$x" || name == "a b;$c" || name == "back\\slash")) continue;
+      // A split target may name a window or pane: "a:b" is session "a", window "b".
+      if (std::string(method) == "TmuxSplitWindow" && (name == "a:b" || name == "a.b")) continue;
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().rfind("tmux session name \"", 0), 0u) << r.error();
+    }
+    auto rename = call("TmuxRenameSession", {hostId, "any", name});
+    ASSERT_FALSE(rename.ok());
+    EXPECT_EQ(rename.error().rfind("tmux session name \"", 0), 0u) << rename.error();
+    auto attach = call("TmuxAttachSession", {hostId, name, 80, 24});
+    ASSERT_FALSE(attach.ok());
+    EXPECT_EQ(attach.error().rfind("tmux session name \"", 0), 0u) << attach.error();
+  }
+  auto list = call("TmuxListSessions", {hostId});
+  ASSERT_TRUE(list.ok());
+  for (auto& s : list.value().is_array() ? list.value() : bridge::json::array()) {
+    EXPECT_EQ(s["name"].get<std::string>().find_first_of("#:.$@\\"), std::string::npos) << s.dump();
+  }
+  auto markerFound = app->sftpRunCmd(hostId, "test -e " + ssh::shellQuote(marker));
+  EXPECT_FALSE(markerFound.ok()) << "a session name ran a command";
+
+  // "ab" is not reached through "a", and "ab" does not reach "abc".
+  for (const char* n : {"ab", "abc"}) {
+    (void)call("TmuxKillSession", {hostId, n});
+    ASSERT_TRUE(call("TmuxNewSession", {hostId, n}).ok());
+  }
+  auto partial = call("TmuxKillSession", {hostId, "a"});
+  ASSERT_FALSE(partial.ok());
+  EXPECT_NE(partial.error().find("can't find session"), std::string::npos) << partial.error();
+  auto win = call("TmuxGetActiveWindow", {hostId, "ab"});
+  ASSERT_TRUE(win.ok()) << win.error();
+  EXPECT_EQ(win.value()["session"], "ab");
+  EXPECT_EQ(call("TmuxGetActiveWindow", {hostId, "a"}).value()["session"], "");
+  ASSERT_TRUE(call("TmuxKillSession", {hostId, "ab"}).ok());
+  auto rest = call("TmuxListSessions", {hostId});
+  bool abc = false, ab = false;
+  for (auto& s : rest.value().is_array() ? rest.value() : bridge::json::array()) {
+    abc |= s["name"] == "abc";
+    ab |= s["name"] == "ab";
+  }
+  EXPECT_TRUE(abc);
+  EXPECT_FALSE(ab);
+  ASSERT_TRUE(call("TmuxKillSession", {hostId, "abc"}).ok());
 }
 
 TEST_F(RemoteCommandsTest, TmuxAttachOpensTerminal) {
@@ -528,6 +758,28 @@ TEST_F(RemoteCommandsTest, CommandsEndedBySignalOrLostConnectionSaySo) {
   ASSERT_FALSE(lost.ok());
   EXPECT_EQ(lost.error(), "command failed: ssh connection lost — ");
   ::unlink(marker.c_str());
+}
+
+// A channel that cannot be opened says so once, for tmux and archive commands alike.
+TEST_F(RemoteCommandsTest, AChannelThatCannotOpenSaysTheContextOnce) {
+  // The server takes so many sessions on one connection (MaxSessions), then refuses
+  // the next one; the connection itself stays up.
+  std::vector<std::string> open;
+  for (int i = 0; i < 150; i++) {
+    auto t = app->openTerminal(hostId, 80, 24);
+    if (!t.ok()) break;
+    open.push_back(t.value());
+  }
+  ASSERT_LT(open.size(), 150u) << "the server never refused a session";
+  for (const char* method : {"TmuxNewSession", "SFTPGzip"}) {
+    SCOPED_TRACE(method);
+    auto r = call(method, {hostId, "x"});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("could not open SSH session: ", 0), 0u) << r.error();
+    EXPECT_EQ(r.error().find("SSH session", 20), std::string::npos) << r.error();
+  }
+  EXPECT_TRUE(app->isConnected(hostId));
+  for (const std::string& t : open) app->closeTerminal(t);
 }
 
 // An archive path typed as "-T" is a file name, not an option of the tool.

@@ -255,47 +255,59 @@ describe('SSH through the bridge', { timeout: 180_000 }, () => {
     }
   });
 
-  it('a changed server key is held back like an unknown one; TestConnection shows the mismatch', async () => {
+  it('a changed server key is told apart from an unknown one and can only replace the old key', async () => {
     const id = await bridge.call('SaveHost', hostRecord(sshd, 'changed key'));
     const file = path.join(home, '.kelvssh/known_hosts');
+    const good = await readFile(file, 'utf8');
     // Replace every line for this server with another key (the user key stands in for a new host key).
     const otherKey = (await readFile(`${sshd.key}.pub`, 'utf8')).split(/\s+/).slice(0, 2).join(' ');
-    await writeFile(file, `[127.0.0.1]:${sshd.port} ${otherKey}\n`);
+    await writeFile(file, `# kept\n[127.0.0.1]:${sshd.port} ${otherKey}\n`);
 
     const text = await bridge.callError('Connect', id);
-    assert.match(text, /^UNKNOWN_HOST:SHA256:[A-Za-z0-9+/]{43}=$/);
-    assert.ok(serverFingerprints(sshd).includes(text.slice(13)));
+    const m = text.match(/^HOST_KEY_CHANGED:(SHA256:[A-Za-z0-9+/]{43}=) (\S+) (SHA256:[A-Za-z0-9+/]{43}=)$/);
+    assert.ok(m, text);
+    assert.ok(serverFingerprints(sshd).includes(m[1]));
+    assert.ok(!serverFingerprints(sshd).includes(m[3]));
     assert.equal(await bridge.call('IsConnected', id), false);
     assert.equal(
       await bridge.callError('TestConnection', hostRecord(sshd, 'unsaved')),
       'ssh dial failed: ssh: handshake failed: knownhosts: key mismatch',
     );
-    assert.equal(await bridge.call('GetHostFingerprint', '127.0.0.1', sshd.port), text.slice(13));
-    await bridge.call('TrustHost', '127.0.0.1', sshd.port);
-    // Trusting appends: the old line stays, the new key is accepted.
+    assert.equal(await bridge.call('GetHostFingerprint', '127.0.0.1', sshd.port), m[1]);
+    assert.equal(
+      await bridge.callError('TrustHost', '127.0.0.1', sshd.port),
+      `the host key of 127.0.0.1:${sshd.port} has changed; it can only replace the recorded key`,
+    );
+    await bridge.call('ReplaceHostKey', '127.0.0.1', sshd.port);
+    // Replacing takes the old line out: only the new key stays for this server.
     const lines = (await readFile(file, 'utf8')).trim().split('\n');
     assert.equal(lines.length, 2);
-    assert.equal(lines[0], `[127.0.0.1]:${sshd.port} ${otherKey}`);
+    assert.equal(lines[0], '# kept');
+    assert.ok(!lines[1].includes(otherKey));
     assert.equal(await bridge.call('Connect', id), null);
     assert.equal(await bridge.call('IsConnected', id), true);
     await bridge.call('Disconnect', id);
+    await writeFile(file, good);
   });
 
-  it('a malformed known_hosts file gives UNKNOWN_HOST:unknown and nothing to trust', async () => {
+  it('a malformed known_hosts line is the connect error of its host and is skipped for others', async () => {
     const id = await bridge.call('SaveHost', hostRecord(sshd, 'malformed known_hosts'));
     const file = path.join(home, '.kelvssh/known_hosts');
     const good = await readFile(file, 'utf8');
     try {
-      await writeFile(file, `${good}this line is not a known_hosts entry\n`);
-      assert.equal(await bridge.callError('Connect', id), 'UNKNOWN_HOST:unknown');
+      await writeFile(file, `${good}[127.0.0.1]:${sshd.port} ssh-ed25519 not-base64\n`);
+      const lineNo = good.trim().split('\n').length + 1;
+      const parseError = `knownhosts: ${file}:${lineNo}: invalid base64 key data`;
+      assert.equal(await bridge.callError('Connect', id), parseError);
       assert.equal(
         await bridge.callError('TrustHost', '127.0.0.1', sshd.port),
         `no pending host key for 127.0.0.1:${sshd.port} — connect first`,
       );
-      assert.match(
-        await bridge.callError('TestConnection', hostRecord(sshd, 'unsaved')),
-        new RegExp(`^failed to load known_hosts: knownhosts: ${file}:\\d+: `),
-      );
+      assert.equal(await bridge.callError('TestConnection', hostRecord(sshd, 'unsaved')), parseError);
+      // A bad line about another host does not stand in the way.
+      await writeFile(file, `${good}this line is not a known_hosts entry\n`);
+      assert.equal(await bridge.call('Connect', id), null);
+      await bridge.call('Disconnect', id);
     } finally {
       await writeFile(file, good);
     }
@@ -419,7 +431,10 @@ describe('SSH through the bridge', { timeout: 180_000 }, () => {
       assert.equal(sessions[0].attached, false);
       assert.ok(Math.abs(sessions[0].created - Date.now() / 1000) < 120, `created ${sessions[0].created}`);
       assert.match(await bridge.callError('TmuxNewSession', host, name), /^command failed: Process exited with status 1 — duplicate session/);
-      assert.equal(await bridge.call('TmuxNewSession', host, dollar), null);
+      // Such a name could not be found again by what was typed: it is refused.
+      assert.match(await bridge.callError('TmuxNewSession', host, dollar), /^tmux session name "e2e \$HOME \w+" cannot be used: /);
+      // A session made outside the program is named as tmux lists it, and that name reaches it.
+      await userTmux(sshd.user, 'new-session', '-d', '-s', dollar);
       assert.deepEqual((await mine()).map((s) => s.name).sort(), [dollarListed, name].sort());
       assert.equal(await bridge.call('TmuxKillSession', host, dollarListed), null);
 

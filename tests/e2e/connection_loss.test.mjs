@@ -113,5 +113,16 @@ describe('a lost connection under an open terminal', { timeout: 120_000, skip: n
     await page.keyboard.type('echo after-$((50+5))\n');
     await waitForText(handle, 'after-55');
     assert.equal(await page.locator('[data-testid="tab-title"]').count(), 1);
+
+    // Lost again: this time "Reconnect" in the host's menu brings the tab back.
+    killConnections(sshd);
+    await page.waitForFunction(() => document.querySelector('[data-testid="status-connected"]')?.textContent === '0 connected');
+    await page.getByTestId('host-row').filter({ hasText: 'flaky' }).click({ button: 'right' });
+    await page.getByTestId('hm-reconnect').click();
+    await readyView().waitFor({ timeout: 20_000 });
+    await readyView().click();
+    await page.keyboard.type('echo menu-$((60+6))\n');
+    await waitForText(handle, 'menu-66');
+    assert.equal(await page.locator('[data-testid="tab-title"]').count(), 1);
   });
 });

@@ -1,7 +1,7 @@
 // A throw-away OpenSSH server for the browser tests: runs
 // tests/fixture/start-sshd.sh (as root) and reads the facts it prints.
 //
-//   const sshd = await Sshd.start();
+//   const sshd = await Sshd.start();   // Sshd.start(ms, { port }) reuses a port
 //   sshd.port, sshd.user, sshd.password, sshd.key, sshd.pemKey,
 //   sshd.pemPassphrase, sshd.certKey, sshd.cert, sshd.log
 //   await sshd.stop();
@@ -34,12 +34,16 @@ export class Sshd {
     this.port = Number(facts.port);
   }
 
-  /** Starts the server; rejects with the script's output if it does not come up. */
-  static start(timeoutMs = 30_000) {
+  /**
+   * Starts the server (with host keys of its own, on `port` when given); rejects
+   * with the script's output if it does not come up.
+   */
+  static start(timeoutMs = 30_000, { port } = {}) {
     if (process.getuid && process.getuid() !== 0) {
       return Promise.reject(new Error('the sshd fixture needs root'));
     }
-    const child = spawn('bash', [SCRIPT], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const env = port ? { ...process.env, KELVOR_SSHD_PORT: String(port) } : process.env;
+    const child = spawn('bash', [SCRIPT], { stdio: ['ignore', 'pipe', 'pipe'], env });
     let out = '';
     return new Promise((resolve, reject) => {
       const done = (fn, value) => {

@@ -1,5 +1,7 @@
 // The file on disk: where it lives, how it is created, loaded and appended to.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -18,6 +20,17 @@ using kelvor::testing::readFile;
 using kelvor::testing::TempDir;
 using kelvor::testing::UserEnv;
 using kelvor::testing::writeFile;
+
+// A hashed line for host on port 22, as ssh-keygen -H writes it.
+std::string hashedLine(const std::string& host, const HostKey& key) {
+  std::string salt(20, 's');
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  HMAC(EVP_sha1(), salt.data(), static_cast<int>(salt.size()), reinterpret_cast<const unsigned char*>(host.data()),
+       host.size(), mac, &len);
+  return entryLine("|1|" + base64Encode(salt) + "|" + base64Encode(std::string(reinterpret_cast<char*>(mac), len)),
+                   key);
+}
 
 unsigned modeOf(const std::string& path) {
   struct stat st {};
@@ -254,6 +267,80 @@ TEST_F(KnownHostsFile, MalformedLineNamesFileAndLine) {
     EXPECT_EQ(c.error(), "knownhosts: " + file() + ":" + where);
     EXPECT_EQ(dial("good.example", 22, a_), "load: knownhosts: " + file() + ":" + where);
   }
+}
+
+// Skipping bad lines: a line blocks the hosts its host field names, and every
+// host when that field is unreadable or the line carries a marker.
+TEST_F(KnownHostsFile, BadLinesBlockOnlyTheHostsTheyMayConcern) {
+  const std::string good = entryLine("good.example", a_);
+  struct Case {
+    std::string line;
+    std::vector<std::pair<std::string, int>> blocked;
+    std::vector<std::pair<std::string, int>> free;
+  };
+  const std::vector<Case> cases = {
+      {"bad.example ssh-ed25519", {{"bad.example", 22}}, {{"good.example", 22}, {"bad.example", 2222}}},
+      {"[bad.example]:2222,other.example ssh-ed25519 !!", {{"bad.example", 2222}, {"other.example", 22}},
+       {{"good.example", 22}, {"bad.example", 22}}},
+      {"*.example ssh-ed25519", {{"good.example", 22}, {"x.example", 22}}, {{"example.org", 22}}},
+      {"@revoked * ssh-ed25519", {{"good.example", 22}, {"any.where", 1}}, {}},
+      {"@cert-authority good.example ssh-ed25519 AAAA", {{"else.where", 22}}, {}},
+      {"[x]:abc ssh-ed25519 AAAA", {{"good.example", 22}, {"x", 22}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto checker = KnownHostsChecker::parseSkippingBadLines(good + c.line + "\n", "/k");
+    ASSERT_EQ(checker.problems().size(), 1u);
+    EXPECT_EQ(checker.problems()[0].error.rfind("knownhosts: /k:2: ", 0), 0u) << checker.problems()[0].error;
+    EXPECT_EQ(checker.entries().size(), 1u);
+    for (const auto& [host, port] : c.blocked) {
+      const std::string* p = checker.problemFor(host, port);
+      ASSERT_NE(p, nullptr) << host << ":" << port;
+      EXPECT_EQ(*p, checker.problems()[0].error);
+    }
+    for (const auto& [host, port] : c.free) EXPECT_EQ(checker.problemFor(host, port), nullptr) << host << ":" << port;
+    if (c.free.size() && c.free[0].first == "good.example") {
+      EXPECT_TRUE(checker.check("good.example", 22, "", a_).ok());
+    }
+  }
+  // The strict reader still refuses the whole file.
+  EXPECT_FALSE(KnownHostsChecker::parse(good + "bad.example ssh-ed25519\n", "/k").ok());
+}
+
+TEST_F(KnownHostsFile, ReplaceTakesOutTheLinesOfThatHostAlone) {
+  std::filesystem::create_directories(folder());
+  const std::string file0 = "# keep me\n" + entryLine("moved.example", a_) + entryLine("[moved.example]:2222", a_) +
+                            entryLine("moved.example,other.example", a_) + entryLine("*.example", a_) +
+                            entryLine("MOVED.example", ec_) + hashedLine("moved.example", b_) + entryLine("moved.example", a_, "@revoked") +
+                            "broken line\n" + entryLine("other.example", b_);
+  writeFile(file(), file0);
+  Status st = ReplaceHostKey("moved.example", 22, b_);
+  ASSERT_TRUE(st.ok()) << st.error();
+  EXPECT_EQ(readFile(file()), "# keep me\n" + entryLine("[moved.example]:2222", a_) +
+                                  entryLine("moved.example,other.example", a_) + entryLine("*.example", a_) +
+                                  entryLine("moved.example", a_, "@revoked") + "broken line\n" +
+                                  entryLine("other.example", b_) + entryLine("moved.example", b_));
+  EXPECT_EQ(modeOf(file()), 0600u);
+  // No temporary file is left beside it.
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+
+  // On another port; and a file without a final line end.
+  writeFile(file(), entryLine("[moved.example]:2222", a_) + "# last");
+  ASSERT_TRUE(ReplaceHostKey("moved.example", 2222, b_).ok());
+  EXPECT_EQ(readFile(file()), "# last\n" + entryLine("[moved.example]:2222", b_));
+  EXPECT_EQ(dial("moved.example", 2222, b_), "");
+  EXPECT_EQ(dial("moved.example", 2222, a_), kKeyMismatch);
+
+  // Hosts that would write patterns are refused, and the file stays as it was.
+  const std::string kept = readFile(file());
+  for (const char* bad : {"*.example", "a,b", ""}) {
+    Status refused = ReplaceHostKey(bad, 22, b_);
+    ASSERT_FALSE(refused.ok()) << bad;
+    EXPECT_EQ(refused.error().rfind("knownhosts: cannot record host \"", 0), 0u) << refused.error();
+  }
+  EXPECT_EQ(readFile(file()), kept);
 }
 
 TEST_F(KnownHostsFile, LoadingAMissingFileFails) {

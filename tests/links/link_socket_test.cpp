@@ -2,13 +2,16 @@
 #include "shell/link_socket.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "app/app.h"
@@ -134,6 +137,36 @@ TEST(LinkSocket, HandedOverLinkCreatesAHostInTheRunningApp) {
   EXPECT_EQ(h.value().port, 2200);
   listener.stop();
   app.shutdown();
+}
+
+// A second start hands its link over; while it runs, its command line no longer
+// shows the link (which may carry a password).
+TEST(LinkSocket, AStartedProgramDoesNotKeepTheLinkInItsCommandLine) {
+  kelvor::testing::UserEnv env;
+  const std::string link = "kelvor-ssh://import?host=h.example&user=u&password=s3cr3t-pw";
+  pid_t child = -1;
+  std::string cmdline;
+  bool read = false;
+  LinkListener listener([&](const std::string& l) {
+    // The sender waits for the receipt, which goes out after this returns: it is still running.
+    EXPECT_EQ(l, link);
+    std::ifstream in("/proc/" + std::to_string(child) + "/cmdline", std::ios::binary);
+    cmdline.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    read = true;
+  });
+  ASSERT_TRUE(listener.listen(linkSocketPath().value()).ok());
+  std::string bin = KELVORSSH_BIN;
+  std::vector<char*> argv = {bin.data(), const_cast<char*>(link.c_str()), nullptr};
+  ASSERT_EQ(posix_spawn(&child, bin.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  listener.stop();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(read) << "the link never arrived";
+  EXPECT_EQ(cmdline.find("s3cr3t"), std::string::npos) << cmdline;
+  EXPECT_EQ(cmdline.find("kelvor-ssh:"), std::string::npos) << cmdline;
+  EXPECT_EQ(cmdline.rfind(bin, 0), 0u) << cmdline;
 }
 
 }  // namespace

@@ -269,7 +269,9 @@ TEST(ParseExportFileTest, MalformedFilesAreInvalid) {
                            R"({"version":1.5})", R"({"version":1,"hosts":{}})", R"({"version":1,"hosts":[5]})",
                            R"({"version":1,"hosts":[{"port":"22"}]})", R"({"version":1,"hosts":[{"name":7}]})",
                            R"({"version":1,"hosts":[{"favorite":"yes"}]})",
-                           R"({"version":1,"hosts":[{"port":18446744073709551615}]})"}) {
+                           R"({"version":1,"hosts":[{"port":18446744073709551615}]})",
+                           // A number beyond a double's range fails the reader outside its syntax errors.
+                           "1e4800", R"({"version":1,"hosts":[{"port":-1e400}]})"}) {
     auto parsed = parseExportFile(text);
     ASSERT_FALSE(parsed.ok()) << text;
     EXPECT_EQ(parsed.error().rfind("invalid export file: ", 0), 0u) << text << " → " << parsed.error();

@@ -29,28 +29,57 @@ TEST(TmuxCommands, BuildersTable) {
       {"new", [] { return newSessionCommand("work"); }, "tmux new-session -d -s 'work'"},
       {"new empty", [] { return newSessionCommand(""); }, "tmux new-session -d -s 'main'"},
       {"new blanks", [] { return newSessionCommand("a b;c"); }, "tmux new-session -d -s 'a b;c'"},
-      {"kill", [] { return killCommand("work"); }, "tmux kill-session -t 'work'"},
-      {"kill empty", [] { return killCommand(""); }, "tmux kill-session -t ''"},
-      {"kill quote", [] { return killCommand("it's"); }, "tmux kill-session -t 'it'\\''s'"},
-      {"rename", [] { return renameCommand("old", "new"); }, "tmux rename-session -t 'old' 'new'"},
+      {"kill", [] { return killCommand("work"); }, "tmux kill-session -t '=work'"},
+      {"kill empty", [] { return killCommand(""); }, "tmux kill-session -t '='"},
+      {"kill quote", [] { return killCommand("it's"); }, "tmux kill-session -t '=it'\\''s'"},
+      {"rename", [] { return renameCommand("old", "new"); }, "tmux rename-session -t '=old' 'new'"},
       {"rename quotes", [] { return renameCommand("it's", "'x'"); },
-       "tmux rename-session -t 'it'\\''s' ''\\''x'\\'''"},
-      {"rename empty", [] { return renameCommand("", ""); }, "tmux rename-session -t '' ''"},
+       "tmux rename-session -t '=it'\\''s' ''\\''x'\\'''"},
+      {"rename empty", [] { return renameCommand("", ""); }, "tmux rename-session -t '=' ''"},
       {"active window", [] { return activeWindowCommand("work"); },
-       "tmux display-message -t 'work' -p '#{session_name}|||#{window_name}' 2>/dev/null || true"},
+       "tmux display-message -t '=work:' -p '#{session_name}|||#{window_name}' 2>/dev/null || true"},
       {"active window quote", [] { return activeWindowCommand("it's"); },
-       "tmux display-message -t 'it'\\''s' -p '#{session_name}|||#{window_name}' 2>/dev/null || true"},
+       "tmux display-message -t '=it'\\''s:' -p '#{session_name}|||#{window_name}' 2>/dev/null || true"},
       {"active window empty", [] { return activeWindowCommand(""); },
-       "tmux display-message -t '' -p '#{session_name}|||#{window_name}' 2>/dev/null || true"},
-      {"split", [] { return splitWindowCommand("work"); }, "tmux split-window -t 'work'"},
+       "tmux display-message -t '=:' -p '#{session_name}|||#{window_name}' 2>/dev/null || true"},
+      {"split", [] { return splitWindowCommand("work"); }, "tmux split-window -t '=work:'"},
       {"split empty", [] { return splitWindowCommand(""); }, "tmux split-window"},
-      {"split target", [] { return splitWindowCommand("work:1.0"); }, "tmux split-window -t 'work:1.0'"},
-      {"split quote", [] { return splitWindowCommand("it's"); }, "tmux split-window -t 'it'\\''s'"},
+      {"split target", [] { return splitWindowCommand("work:1.0"); }, "tmux split-window -t '=work:1.0'"},
+      {"split quote", [] { return splitWindowCommand("it's"); }, "tmux split-window -t '=it'\\''s:'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.build(), c.want);
   }
+}
+
+TEST(TmuxCommands, SessionNamesTmuxWouldInterpretAreRefused) {
+  struct Case {
+    std::string name;
+    bool asName;    // fit to create or attach a session
+    bool asTarget;  // fit to name an existing session
+  };
+  const std::vector<Case> cases = {
+      {"work", true, true},         {"", true, true},           {"it's a test; x", true, true},
+      {"é ü `id` &", true, true},   {"50%", true, true},        {"a@b", true, true},
+      {"x#(touch /tmp/m)", false, false}, {"#{session_name}", false, false}, {"a:b", false, false},
+      {"a.b", false, false},        {"@1", false, false},       {"tab\tin", false, false},
+      {"nl\n", false, false},       {"del\x7f", false, false},  {"$x", false, true},
+      {"a b;$c", false, true},      {"a b;\\$c", false, true},  {"back\\slash", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status n = checkSessionName(c.name);
+    Status t = checkSessionTarget(c.name);
+    EXPECT_EQ(n.ok(), c.asName) << (n.ok() ? "" : n.error());
+    EXPECT_EQ(t.ok(), c.asTarget) << (t.ok() ? "" : t.error());
+    if (!n.ok()) {
+      EXPECT_EQ(n.error().rfind("tmux session name \"", 0), 0u) << n.error();
+    }
+  }
+  EXPECT_EQ(checkSessionName("x#y").error(),
+            "tmux session name \"x#y\" cannot be used: tmux reads \"#\" as the start of a format");
+  EXPECT_EQ(checkSessionName("a\nb").error(), "tmux session name \"a\\x0ab\" cannot be used: it contains a control character");
 }
 
 TEST(TmuxParse, AvailableTable) {

@@ -234,6 +234,42 @@ TEST_F(TmuxServer, SplitWindow) {
   EXPECT_NE(missing.status, 0);
 }
 
+// Targets name one session exactly: never another whose name starts the same way.
+TEST_F(TmuxServer, TargetsAreExact) {
+  // tmux reads a bare target that names no session as the start of one that exists.
+  run(newSessionCommand("abc"));
+  EXPECT_NE(runShell(killCommand("ab")).status, 0);
+  EXPECT_EQ(parseActiveWindow(run(activeWindowCommand("ab"))).session, "");
+  EXPECT_NE(runShell(splitWindowCommand("ab")).status, 0);
+  EXPECT_NE(runShell(renameCommand("ab", "x")).status, 0);
+  EXPECT_TRUE(session("abc").has_value());
+  run(newSessionCommand("ab"));
+  ShellResult prefix = runShell(killCommand("a"));
+  EXPECT_NE(prefix.status, 0);
+  EXPECT_EQ(sessions().size(), 2u);
+  EXPECT_EQ(parseActiveWindow(run(activeWindowCommand("ab"))).session, "ab");
+  EXPECT_EQ(parseActiveWindow(run(activeWindowCommand("a"))).session, "");
+  EXPECT_NE(runShell(splitWindowCommand("a")).status, 0);
+  run(splitWindowCommand("ab"));
+  EXPECT_EQ(panes("=ab:"), "2\n");
+  EXPECT_EQ(panes("=abc:"), "1\n");
+  run(splitWindowCommand("abc:0"));
+  EXPECT_EQ(panes("=abc:"), "2\n");
+  run(renameCommand("ab", "renamed"));
+  EXPECT_TRUE(session("abc").has_value());
+  EXPECT_TRUE(session("renamed").has_value());
+  run(killCommand("abc"));
+  ASSERT_EQ(sessions().size(), 1u);
+  // A session made outside the program with "$" is listed as tmux stored it, and that name reaches it.
+  run("tmux new-session -d -s 'a b;$c'");
+  auto stored = session("a b;\\$c");
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_TRUE(checkSessionTarget(stored->name).ok());
+  EXPECT_EQ(parseActiveWindow(run(activeWindowCommand(stored->name))).session, stored->name);
+  run(killCommand(stored->name));
+  EXPECT_FALSE(session(stored->name).has_value());
+}
+
 TEST_F(TmuxServer, AttachCreatesThenReattaches) {
   const std::string name = "att'ach me";
   {

@@ -39,6 +39,8 @@ export const localGetHome = () => text('LocalGetHome');
 export const localListDir = (path: string) => list<FileEntry>('LocalListDir', path);
 export const localRename = (oldPath: string, newPath: string) => none('LocalRename', oldPath, newPath);
 export const localDelete = (path: string) => none('LocalDelete', path);
+/** Creates a local folder and its parents; an existing folder is no error. */
+export const localMkDir = (path: string) => none('LocalMkDir', path);
 
 // Native choosers; '' when the user cancelled.
 export const browseLocalFile = () => text('BrowseLocalFile');

@@ -72,6 +72,7 @@ describe('bridge wrappers', () => {
     ['LocalListDir', () => api.localListDir('/home'), ['/home']],
     ['LocalRename', () => api.localRename('/home/a', '/home/b'), ['/home/a', '/home/b']],
     ['LocalDelete', () => api.localDelete('/home/a'), ['/home/a']],
+    ['LocalMkDir', () => api.localMkDir('/home/a/b'), ['/home/a/b']],
     ['BrowseLocalFile', () => api.browseLocalFile(), []],
     ['BrowseLocalDir', () => api.browseLocalDir(), []],
     ['BrowseKeyFile', () => api.browseKeyFile(), []],

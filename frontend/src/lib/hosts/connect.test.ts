@@ -5,7 +5,7 @@ import type { Host } from '../bridge/types';
 import { createHostStore } from '../stores/hosts';
 import { createTabStore } from '../stores/tabs';
 import { createTmuxStore } from '../stores/tmux';
-import { createConnector } from './connect';
+import { createConnector, parseChangedKey } from './connect';
 
 const web: Host = {
   id: 'h1',
@@ -28,6 +28,8 @@ function setup(connect: (id: string) => Promise<void>, more: Partial<Parameters<
     connect: vi.fn(connect),
     disconnect: vi.fn(async () => {}),
     trustHost: vi.fn(async () => {}),
+    replaceHostKey: vi.fn(async () => {}),
+    askReplaceKey: vi.fn(async () => false),
     tmuxAvailable: vi.fn(async () => true),
     hosts,
     tabs,
@@ -217,5 +219,57 @@ describe('disconnect', () => {
     await c.disconnect(web);
     expect(hosts.isConnected('h1')).toBe(true);
     expect(tabs.snapshot().tabs.length).toBe(1);
+  });
+});
+
+const NEW = 'SHA256:' + 'n'.repeat(43) + '=';
+const OLD = 'SHA256:' + 'o'.repeat(43) + '=';
+const OLDER = 'SHA256:' + 'p'.repeat(43) + '=';
+
+describe('a changed host key', () => {
+  it('reads the new fingerprint, the key type and every recorded fingerprint', () => {
+    expect(parseChangedKey(`HOST_KEY_CHANGED:${NEW} ssh-ed25519 ${OLD}`)).toEqual({ fingerprint: NEW, keyType: 'ssh-ed25519', recorded: [OLD] });
+    expect(parseChangedKey(`HOST_KEY_CHANGED:${NEW} ecdsa-sha2-nistp256 ${OLD} ${OLDER}`)?.recorded).toEqual([OLD, OLDER]);
+    for (const other of [`UNKNOWN_HOST:${NEW}`, 'HOST_KEY_CHANGED:', `HOST_KEY_CHANGED:${NEW}`, 'ssh dial failed: x']) {
+      expect(parseChangedKey(other)).toBeNull();
+    }
+  });
+
+  it('shows the warning instead of the trust dialog; Cancel calls nothing more', async () => {
+    const { c, deps, hosts, tabs } = setup(async () => {
+      throw new Error(`HOST_KEY_CHANGED:${NEW} ssh-ed25519 ${OLD}`);
+    });
+    await c.connect(web);
+    expect(deps.askReplaceKey).toHaveBeenCalledWith({ hostname: 'web.example', fingerprint: NEW, keyType: 'ssh-ed25519', recorded: [OLD] });
+    expect(get(c.trustRequest)).toBeNull();
+    expect(deps.trustHost).not.toHaveBeenCalled();
+    expect(deps.replaceHostKey).not.toHaveBeenCalled();
+    expect(get(c.errors)[web.id]).toBe('');
+    expect(get(c.connecting)[web.id]).toBe(false);
+    expect(hosts.isConnected(web.id)).toBe(false);
+    expect(tabs.snapshot().tabs).toEqual([]);
+    expect(deps.connect).toHaveBeenCalledTimes(1);
+  });
+
+  it('a confirmed replacement replaces the key of the address (port 22 when missing), then connects again', async () => {
+    let calls = 0;
+    const { c, deps, hosts } = setup(async () => {
+      if (calls++ === 0) throw new Error(`HOST_KEY_CHANGED:${NEW} ssh-ed25519 ${OLD}`);
+    }, { askReplaceKey: vi.fn(async () => true) });
+    await c.connect(web);
+    expect(deps.replaceHostKey).toHaveBeenCalledWith('web.example', 22);
+    expect(deps.trustHost).not.toHaveBeenCalled();
+    expect(deps.connect).toHaveBeenCalledTimes(2);
+    expect(hosts.isConnected(web.id)).toBe(true);
+  });
+
+  it('a failing replacement becomes the host error and does not connect', async () => {
+    const { c, deps } = setup(async () => {
+      throw new Error(`HOST_KEY_CHANGED:${NEW} ssh-ed25519 ${OLD}`);
+    }, { askReplaceKey: vi.fn(async () => true), replaceHostKey: vi.fn(async () => Promise.reject(new Error('rename failed'))) });
+    await c.connect(web);
+    expect(get(c.errors)[web.id]).toBe('rename failed');
+    expect(deps.connect).toHaveBeenCalledTimes(1);
+    expect(get(c.connecting)[web.id]).toBe(false);
   });
 });

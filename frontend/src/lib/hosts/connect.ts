@@ -1,5 +1,6 @@
-// Connecting a host from the host list: the unknown-key trust round trip,
-// per-host busy marks and error texts, and the terminal tab that follows.
+// Connecting a host from the host list: the unknown-key trust round trip, the
+// changed-key warning, per-host busy marks and error texts, and the terminal
+// tab that follows.
 
 import { get, writable, type Writable } from 'svelte/store';
 import { errorText, ignoring, reportError } from '../bridge/errors';
@@ -8,9 +9,39 @@ import { tmuxAvailable } from '../bridge/tmux';
 import type { Host } from '../bridge/types';
 import { hostStore, type HostStore } from '../stores/hosts';
 import { tabStore, type TabStore } from '../stores/tabs';
+import { openDialog } from '../stores/dialogs';
 import { tmuxStore } from '../stores/tmux';
 
 export const UNKNOWN_HOST = 'UNKNOWN_HOST:';
+export const HOST_KEY_CHANGED = 'HOST_KEY_CHANGED:';
+
+/** What the back end says of a server whose key differs from the recorded ones. */
+export interface ChangedKey {
+  fingerprint: string;
+  keyType: string;
+  recorded: string[];
+}
+
+/**
+ * Reads "HOST_KEY_CHANGED:<new fingerprint> <key type> <recorded fingerprint>…";
+ * null for any other text.
+ */
+export function parseChangedKey(text: string): ChangedKey | null {
+  if (!text.startsWith(HOST_KEY_CHANGED)) return null;
+  const [fingerprint, keyType, ...recorded] = text.slice(HOST_KEY_CHANGED.length).split(' ').filter(Boolean);
+  if (!fingerprint || !keyType) return null;
+  return { fingerprint, keyType, recorded };
+}
+
+export interface ReplaceKeyRequest extends ChangedKey {
+  hostname: string;
+}
+
+/** Shows the changed-key warning; true once the user confirmed the replacement. */
+export async function askReplaceKey(req: ReplaceKeyRequest): Promise<boolean> {
+  const { default: HostKeyChangedDialog } = await import('./HostKeyChangedDialog.svelte');
+  return (await openDialog(HostKeyChangedDialog, req)) === true;
+}
 
 export interface TrustRequest {
   host: Host;
@@ -21,6 +52,8 @@ export interface ConnectDeps {
   connect(hostId: string): Promise<void>;
   disconnect(hostId: string): Promise<void>;
   trustHost(host: string, port: number): Promise<void>;
+  replaceHostKey(host: string, port: number): Promise<void>;
+  askReplaceKey(req: ReplaceKeyRequest): Promise<boolean>;
   tmuxAvailable(hostId: string): Promise<boolean>;
   hosts: Pick<HostStore, 'connectedIds' | 'setConnected' | 'isConnected' | 'markConnected'>;
   tabs: Pick<TabStore, 'open' | 'closeAllForHost'>;
@@ -31,6 +64,8 @@ const defaults = (): ConnectDeps => ({
   connect: api.connect,
   disconnect: api.disconnect,
   trustHost: api.trustHost,
+  replaceHostKey: api.replaceHostKey,
+  askReplaceKey,
   tmuxAvailable,
   hosts: hostStore,
   tabs: tabStore,
@@ -90,6 +125,7 @@ export function createConnector(deps: ConnectDeps = defaults()) {
     }
     mark(connecting, host.id, true);
     mark(errors, host.id, '');
+    let changed: ChangedKey | null = null;
     try {
       await deps.connect(host.id);
       deps.hosts.setConnected(host.id, true);
@@ -102,11 +138,29 @@ export function createConnector(deps: ConnectDeps = defaults()) {
       openTerminalTab(host, deps.tabs);
     } catch (err) {
       const text = errorText(err);
+      changed = parseChangedKey(text);
       if (text.startsWith(UNKNOWN_HOST)) askTrust({ host, fingerprint: text.slice(UNKNOWN_HOST.length) });
-      else mark(errors, host.id, text);
+      else if (!changed) mark(errors, host.id, text);
     } finally {
       mark(connecting, host.id, false);
     }
+    if (changed) await replaceChangedKey(host, changed);
+  }
+
+  // A changed key is never trusted beside the old one: the user may only
+  // replace the recorded key, after typing the host name, or leave it.
+  async function replaceChangedKey(host: Host, changed: ChangedKey): Promise<void> {
+    if (!(await deps.askReplaceKey({ hostname: host.host, ...changed }))) return;
+    mark(connecting, host.id, true);
+    try {
+      await deps.replaceHostKey(host.host, host.port || 22);
+    } catch (err) {
+      mark(errors, host.id, errorText(err));
+      return;
+    } finally {
+      mark(connecting, host.id, false);
+    }
+    await connect(host);
   }
 
   return {

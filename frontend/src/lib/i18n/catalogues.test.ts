@@ -70,8 +70,8 @@ function argumentNames(pattern: string, locale: string): string[] {
 }
 
 describe('English catalogue', () => {
-  it('holds 269 keys in 15 namespaces with the listed sizes', () => {
-    expect(englishKeys.length).toBe(269);
+  it('holds 276 keys in 16 namespaces with the listed sizes', () => {
+    expect(englishKeys.length).toBe(276);
     const sizes = Object.fromEntries(Object.entries(en).map(([ns, v]) => [ns, catalogueKeys(v as Record<string, unknown>).length]));
     expect(sizes).toEqual({
       common: 18,
@@ -81,6 +81,7 @@ describe('English catalogue', () => {
       hostForm: 25,
       hostList: 22,
       trustModal: 5,
+      hostKeyChanged: 7,
       exportModal: 6,
       settings: 56,
       shortcodes: 13,
@@ -90,7 +91,7 @@ describe('English catalogue', () => {
       tmux: 19,
       editor: 6,
     });
-    expect(englishKeys.filter(isEnglishOnly).length).toBe(26);
+    expect(englishKeys.filter(isEnglishOnly).length).toBe(33);
   });
 });
 

@@ -44,6 +44,7 @@ export const ENGLISH_ONLY: readonly string[] = [
   'hostList.menu.openTmux',
   'hostList.menu.browseTmux',
   'tmux.',
+  'hostKeyChanged.',
 ];
 
 export function isEnglishOnly(key: string): boolean {

@@ -132,6 +132,17 @@ const en =
       "trustAndConnect": "Trust & Connect"
     }
   },
+  "hostKeyChanged": {
+    "title": "The host key of {hostname} has changed",
+    "newLabel": "Key the server presents now ({keyType}, SHA-256)",
+    "oldLabel": "Key on record (SHA-256)",
+    "body": "Someone may be intercepting this connection (a man-in-the-middle attack), or the server's key was replaced, for example after a reinstall. Do not go on unless you know why the key changed.",
+    "confirmLabel": "Type the host name {hostname} to replace the recorded key",
+    "action": {
+      "replace": "Replace key…",
+      "confirm": "Replace key"
+    }
+  },
   "exportModal": {
     "title": "Export SSH Hosts",
     "selectionCount": "{selected} of {total} {total, plural, one {host} other {hosts}} selected",
