@@ -10,7 +10,7 @@ cmake --build "$BUILD" --target sftp_bench -j 2 >/dev/null
 WORK=$(mktemp -d /tmp/kelvor-sftp-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 
-"$BUILD/tests/sftp/sftp_bench" "$MIB" "$WORK/ours"
+"$BUILD/tests/sftp/sftp_bench" "$MIB" "$WORK/ours" | tee "$WORK/ours.txt"
 
 mkdir -p "$WORK/openssh"
 head -c $((MIB * 1048576)) /dev/urandom > "$WORK/openssh/src.bin"
@@ -22,3 +22,7 @@ sftp -q -D /usr/lib/openssh/sftp-server -b "$WORK/get.batch" >/dev/null; t2=$(da
 up=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
 down=$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')
 echo "OpenSSH sftp, $MIB MiB (defaults: 255 KiB x 64 requests, from the server's limits): upload $(rate "$up") MB/s, download $(rate "$down") MB/s"
+ours_up=$(sed -n 's/.*: upload \([0-9]*\) MB\/s.*/\1/p' "$WORK/ours.txt" | head -1)
+ours_down=$(sed -n 's/.*, download \([0-9]*\) MB\/s.*/\1/p' "$WORK/ours.txt" | head -1)
+awk -v ou="$ours_up" -v od="$ours_down" -v tu="$(rate "$up")" -v td="$(rate "$down")" \
+  'BEGIN { printf "ratio kelvor/OpenSSH over a pipe: upload %.2f, download %.2f\n", ou / tu, od / td }'

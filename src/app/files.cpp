@@ -23,7 +23,7 @@ Result<std::shared_ptr<sftp::SFTPSession>> App::ensureSFTP(const std::string& ho
     s->sftp->Close();
     s->sftp.reset();
   }
-  auto opened = sftp::NewSFTPSession(sftp::subsystemOpener(s->client));
+  auto opened = sftp::openSession(s->client);
   if (!opened) return std::move(opened).takeError();
   s->sftp = std::shared_ptr<sftp::SFTPSession>(std::move(opened).value());
   return s->sftp;

@@ -76,8 +76,9 @@ constexpr std::size_t kSocketBacklogLimit = 64 * 1024 * 1024;
 // thread has nothing more to read, and then written to the socket at once:
 // one write per packet costs a call and a wake of the reader per 32 KiB.
 constexpr std::size_t kSendBatch = 256 * 1024;
-// What the server may send ahead on one channel.
-constexpr std::uint32_t kReceiveWindow = 4 * 1024 * 1024;
+// What the server may send ahead on one channel: the engine's bulk window,
+// sized for long links.
+constexpr std::uint32_t kReceiveWindow = ssh::kBulkReceiveWindow;
 // The server-side address of every remote forward: all of the server's
 // interfaces (whether it listens on all of them is the server's policy).
 constexpr const char* kRemoteListenHost = "0.0.0.0";

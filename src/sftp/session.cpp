@@ -15,10 +15,13 @@
 #include <utility>
 
 #include "common/paths.h"
+#include "sftp/partial_file.h"
 #include "sftp/transfer.h"
 #include "ssh/shell_quote.h"
 
 namespace kelvor::sftp {
+using detail::PartialFile;
+using detail::partialNameBeside;
 namespace {
 
 // The reply must be of type `want`; a STATUS instead is the server's error.
@@ -123,90 +126,6 @@ Result<std::size_t> readFull(int fd, char* dst, std::size_t max, const std::stri
   return got;
 }
 
-// A name beside `path` for its content while it is being written:
-// ".NAME.kelvorssh-XXXXXXXX.part", NAME cut to keep within a file name's limit.
-std::string partialNameBeside(const std::string& path) {
-  static std::mutex mu;
-  static std::mt19937_64 rng{std::random_device{}()};
-  uint64_t r = 0;
-  {
-    std::lock_guard<std::mutex> lk(mu);
-    r = rng();
-  }
-  const auto slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.size() > 200) {
-    base.resize(200);
-    // Not in the middle of a UTF-8 sequence.
-    while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80) base.pop_back();
-    if (!base.empty() && static_cast<unsigned char>(base.back()) >= 0xC0) base.pop_back();
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(r));
-  return dir + "." + base + ".kelvorssh-" + std::string(hex, 8) + ".part";
-}
-
-// A local file written under a name of its own beside its target, which it
-// replaces only once complete; removed unless committed.
-class PartialFile {
- public:
-  explicit PartialFile(std::string target) : target_(std::move(target)) {}
-  ~PartialFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!partial_.empty()) ::unlink(partial_.c_str());
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
-  // Creates the file; it gets the target's permissions when the target exists.
-  // Error: "create local file: open TARGET: REASON".
-  Status create() {
-    struct stat lst {};
-    if (::lstat(target_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-      // A link stays a link: what it points to is what gets replaced.
-      if (char* real = ::realpath(target_.c_str(), nullptr)) {
-        final_ = real;
-        std::free(real);
-      }
-    }
-    if (final_.empty()) final_ = target_;
-    struct stat st {};
-    mode_t mode = 0666;
-    if (::stat(final_.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return wrapError("create local file", systemError("open", target_, EISDIR).text);
-      mode = st.st_mode & 07777;
-    }
-    for (int attempt = 0; attempt < 4 && fd_ < 0; attempt++) {
-      partial_ = partialNameBeside(final_);
-      fd_ = ::open(partial_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) {
-      const int err = errno;
-      partial_.clear();
-      return wrapError("create local file", systemError("open", target_, err).text);
-    }
-    return {};
-  }
-  int fd() const { return fd_; }
-  // Closes the file and puts it in the target's place.
-  Status commit() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return systemError("write", target_, errno);
-    if (::rename(partial_.c_str(), final_.c_str()) != 0) return systemError("rename", target_, errno);
-    partial_.clear();
-    return {};
-  }
-
- private:
-  std::string target_;
-  std::string final_;
-  std::string partial_;
-  int fd_ = -1;
-};
-
 // Bytes of a READ reply besides the data (type, id, length), and of a WRITE
 // request (type, id, handle of at most 256 bytes with its length, offset,
 // data length).
@@ -248,8 +167,10 @@ void SFTPSession::learnLimits() {
     return e.name == kLimitsExtension && e.data == "1";
   });
   if (!announced) return;
+  const auto asked = std::chrono::steady_clock::now();
   Result<Reply> r = expect(client_->call([](uint32_t id) { return encodeExtended(id, kLimitsExtension); }),
                            PacketType::ExtendedReply);
+  if (r) rtt_ = std::chrono::steady_clock::now() - asked;
   if (!r) return;
   Result<ServerLimits> l = decodeLimits(r.value().extendedData);
   if (!l) return;
@@ -259,13 +180,29 @@ void SFTPSession::learnLimits() {
   writeWindow_ = windowFor(writeSize_, kUploadWindowBytes);
 }
 
+detail::Pacer SFTPSession::pacerFor(bool upload) {
+  std::lock_guard<std::mutex> lk(paceMu_);
+  detail::Pacer p = upload ? upPace_ : downPace_;
+  p.restart();
+  return p;
+}
+
+void SFTPSession::learnt(bool upload, const detail::Pacer& p) {
+  std::lock_guard<std::mutex> lk(paceMu_);
+  (upload ? upPace_ : downPace_) = p;
+}
+
 void SFTPSession::closeHandleAsync(const std::string& handle) {
   (void)client_->submit([&](uint32_t id) { return encodeClose(id, handle); }, [](Result<Reply>) {});
 }
 
 SFTPSession::~SFTPSession() { Close(); }
 
-void SFTPSession::Close() { client_->close("session closed"); }
+void SFTPSession::Close() {
+  client_->close("session closed");
+  std::lock_guard<std::mutex> lk(helpersMu_);
+  for (auto& h : helpers_) h->close("session closed");
+}
 
 Status SFTPSession::simple(const Client::Encoder& encode) { return expectOk(client_->call(encode)); }
 
@@ -439,9 +376,24 @@ Status SFTPSession::Upload(const std::string& localPath, const std::string& remo
   if (::fstat(local.fd(), &st) != 0) return systemError("stat", localPath, errno);
   const int64_t total = st.st_size;
   detail::ChunkProgress progress(onProgress, total, kChunkSize);
+  std::mutex progressMu;  // the parallel form confirms from several threads
+  const detail::PieceSource pieces = [&](uint64_t offset, char* dst, uint32_t length) -> Status {
+    for (uint32_t got = 0; got < length;) {
+      ssize_t n = ::pread(local.fd(), dst + got, length - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return systemError("read", localPath, errno);
+      if (n == 0) return Error{"read " + localPath + ": the file became shorter during the transfer"};
+      got += static_cast<uint32_t>(n);
+    }
+    return {};
+  };
   Status copied = writeReplacing(
       remotePath, [&](char* dst, std::size_t max) { return readFull(local.fd(), dst, max, localPath); },
-      [&](std::size_t n) { progress.add(static_cast<int64_t>(n)); }, cancel, false, "open remote file");
+      [&](std::size_t n) {
+        std::lock_guard<std::mutex> lk(progressMu);
+        progress.add(static_cast<int64_t>(n));
+      },
+      cancel, false, "open remote file", &pieces, total);
   if (copied) progress.finish();
   return copied;
 }
@@ -474,7 +426,8 @@ Status SFTPSession::renameOver(const std::string& from, const std::string& to) {
 
 Status SFTPSession::writeReplacing(const std::string& path, const detail::ChunkSource& source,
                                    const std::function<void(std::size_t n)>& acked, const CancelToken* cancel,
-                                   bool inPlaceFallback, const std::string& openContext) {
+                                   bool inPlaceFallback, const std::string& openContext,
+                                   const detail::PieceSource* pieces, int64_t total) {
   Result<RemoteTarget> target = resolveTarget(path);
   if (!target) return std::move(target).takeError();
   const RemoteTarget& t = target.value();
@@ -490,9 +443,21 @@ Status SFTPSession::writeReplacing(const std::string& path, const detail::ChunkS
     if (!inPlaceFallback || !t.existing) return wrapError(openContext, h.error());
     Result<std::string> direct = open(t.path, open_flag::kWrite | open_flag::kCreate | open_flag::kTruncate);
     if (!direct) return wrapError(openContext, direct.error());
-    return detail::pipelinedWrite(*client_, direct.value(), writeSize_, writeWindow_, source, acked, true, cancel);
+    detail::Pacer pacer = pacerFor(true);
+    Status st = detail::pipelinedWrite(*client_, direct.value(), writeSize_, writeWindow_, source, acked, true, cancel,
+                                       &pacer);
+    learnt(true, pacer);
+    return st;
   }
-  Status st = detail::pipelinedWrite(*client_, h.value().handle, writeSize_, writeWindow_, source, acked, true, cancel);
+  Status st;
+  if (const std::size_t n = pieces ? channelsFor(total) : 1; n > 1) {
+    st = uploadParallel(partial, h.value().handle, static_cast<uint64_t>(total), *pieces, acked, cancel, n);
+  } else {
+    detail::Pacer pacer = pacerFor(true);
+    st = detail::pipelinedWrite(*client_, h.value().handle, writeSize_, writeWindow_, source, acked, true, cancel,
+                                &pacer);
+    learnt(true, pacer);
+  }
   if (st) st = renameOver(partial, t.path);
   // The CLOSE went out before this, so the server removes a closed file.
   if (!st) (void)simple([&](uint32_t id) { return encodeRemove(id, partial); });
@@ -526,6 +491,18 @@ Status SFTPSession::Download(const std::string& remotePath, const std::string& l
       copied = local.create();
       if (copied) {
         detail::ChunkProgress progress(onProgress, total, kChunkSize);
+        if (const std::size_t n = channelsFor(total); n > 1) {
+          std::mutex progressMu;
+          copied = downloadParallel(remotePath, handle, static_cast<uint64_t>(total), local.fd(), localPath,
+                                    [&](std::size_t k) {
+                                      std::lock_guard<std::mutex> lk(progressMu);
+                                      progress.add(static_cast<int64_t>(k));
+                                    },
+                                    cancel, n);
+          if (copied) copied = local.commit();
+          if (copied) progress.finish();
+        } else {
+        detail::Pacer pacer = pacerFor(false);
         copied = detail::pipelinedRead(
             *client_, handle, static_cast<uint64_t>(total), readSize_, readWindow_,
             [&](std::string_view data) -> Status {
@@ -533,9 +510,11 @@ Status SFTPSession::Download(const std::string& remotePath, const std::string& l
               progress.add(static_cast<int64_t>(data.size()));
               return {};
             },
-            cancel);
+            cancel, &pacer);
+        learnt(false, pacer);
         if (copied) copied = local.commit();
         if (copied) progress.finish();
+        }
       }
     }
   }

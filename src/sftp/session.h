@@ -2,11 +2,13 @@
 // directories, transfers with progress, permissions and ownership.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +44,32 @@ inline constexpr std::size_t kTransferWindow = 64;
 // short and measured fastest on loopback (bench/sftp_ssh.sh), at the cost of
 // 1 MiB per round trip on a long link.
 inline constexpr std::size_t kUploadWindowBytes = 1024 * 1024;
+
+// The most a download and an upload keep in flight once sized to the link
+// (detail::Pacer: the link's bandwidth-delay product plus a short queue,
+// starting from kTransferWindowBytes and kUploadWindowBytes).
+// Downloads: 8 MiB fills 80 MB/s at 100 ms and 400 MB/s at 20 ms, and is
+// also the most memory the replies of one transfer can hold. Uploads: the
+// server's window (2 MiB per channel for OpenSSH's sshd) caps what is on the
+// wire; 4 MiB, twice that, keeps its window in use while its adjusts and our
+// confirmations travel back, without a long queue here.
+inline constexpr std::size_t kDownloadPaceCapBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kUploadPaceCapBytes = 4 * 1024 * 1024;
+// The receive window of the SFTP channel: above what downloads keep in
+// flight, so that the channel window never is what limits them.
+inline constexpr std::uint32_t kSftpReceiveWindow = 16 * 1024 * 1024;
+
+// A transfer of at least kParallelThresholdBytes over a link whose round
+// trip is at least kParallelMinRtt moves over up to kParallelChannels SFTP
+// channels of the connection, each taking kParallelPieceBytes pieces as it
+// is ready for them. One channel's window (about 2 MiB from OpenSSH's sshd)
+// caps a single channel to a window per round trip; four of them carry four.
+// On loopback and a LAN the server's one process per channel is not what
+// limits, the CPU is, so a single channel is used there.
+inline constexpr std::size_t kParallelChannels = 4;
+inline constexpr int64_t kParallelThresholdBytes = 64 * 1024 * 1024;
+inline constexpr std::chrono::milliseconds kParallelMinRtt{5};
+inline constexpr uint32_t kParallelPieceBytes = 8 * 1024 * 1024;
 
 // READDIR requests a listing keeps in flight on its handle (the server
 // answers them in order, so the entries still arrive in its order).
@@ -169,6 +197,16 @@ class SFTPSession {
   // Errors: "must specify at least UID or GID", "new session: %w", "chown failed: %w — %s".
   Status Chown(const CommandRunner& run, const std::string& path, const ChownOpts& opts);
 
+  // Lets large transfers open more channels with `open` (kept for the
+  // session's life, so it must not refer to anything shorter-lived).
+  void allowMoreChannels(ChannelOpener open);
+  // How many channels a transfer of at least `threshold` bytes may use (1:
+  // never more than the session's own); the round-trip rule still applies
+  // unless `anyRtt`. For tests and settings.
+  void setParallel(std::size_t channels, int64_t threshold, bool anyRtt = false);
+  // Channels a transfer of `size` bytes would use.
+  std::size_t channelsFor(int64_t size) const;
+
   // The underlying client (for tests and diagnostics).
   Client& client() { return *client_; }
 
@@ -200,17 +238,43 @@ class SFTPSession {
   // Puts `from` in the place of `to`, replacing it.
   Status renameOver(const std::string& from, const std::string& to);
   // The write to a partial file and the rename of Upload; an open failure is
-  // wrapped in `openContext`.
+  // wrapped in `openContext`. With `pieces`, `total` bytes may be written
+  // over several channels.
   Status writeReplacing(const std::string& path, const detail::ChunkSource& source,
                         const std::function<void(std::size_t n)>& acked, const CancelToken* cancel,
-                        bool inPlaceFallback, const std::string& openContext);
+                        bool inPlaceFallback, const std::string& openContext,
+                        const detail::PieceSource* pieces = nullptr, int64_t total = 0);
+  // More started clients on channels of their own (at most n; fewer when
+  // they cannot be opened), kept for later transfers.
+  std::vector<std::shared_ptr<Client>> helpers(std::size_t n);
+  // The parallel forms: the session's own client with `handle` open on the
+  // remote file, and up to n - 1 helpers.
+  Status downloadParallel(const std::string& remotePath, const std::string& handle, uint64_t total, int fd,
+                          const std::string& localPath, const std::function<void(std::size_t)>& progress,
+                          const CancelToken* cancel, std::size_t n);
+  Status uploadParallel(const std::string& partial, const std::string& handle, uint64_t total,
+                        const detail::PieceSource& pieces, const std::function<void(std::size_t)>& acked,
+                        const CancelToken* cancel, std::size_t n);
 
   std::shared_ptr<Client> client_;
+  mutable std::mutex helpersMu_;
+  ChannelOpener open_;                             // under helpersMu_
+  std::vector<std::shared_ptr<Client>> helpers_;  // under helpersMu_
+  std::atomic<std::size_t> parallel_{kParallelChannels};
+  std::atomic<int64_t> parallelThreshold_{kParallelThresholdBytes};
+  std::atomic<bool> parallelAnyRtt_{false};
+  std::chrono::steady_clock::duration rtt_{};  // one request's round trip, measured at the start; 0: unknown
   uint32_t readSize_ = kChunkSize;
   uint32_t writeSize_ = kChunkSize;
   std::size_t readWindow_ = windowFor(kChunkSize);
   std::size_t writeWindow_ = windowFor(kChunkSize, kUploadWindowBytes);
   bool posixRename_ = false;  // the server offers posix-rename@openssh.com
+  // What transfers have learnt of the link, for the next one to start from.
+  mutable std::mutex paceMu_;
+  detail::Pacer downPace_{kTransferWindowBytes, kDownloadPaceCapBytes};  // under paceMu_
+  detail::Pacer upPace_{kUploadWindowBytes, kUploadPaceCapBytes};        // under paceMu_
+  detail::Pacer pacerFor(bool upload);
+  void learnt(bool upload, const detail::Pacer& p);
 };
 
 

@@ -22,6 +22,7 @@ ChannelOpener subsystemOpener(std::shared_ptr<ssh::Connection> connection) {
   return [connection](std::shared_ptr<Client> c) -> Result<std::shared_ptr<ByteChannel>> {
     std::weak_ptr<Client> weak = c;
     ssh::ChannelCallbacks cb;
+    cb.receiveWindow = kSftpReceiveWindow;
     cb.onData = [weak](std::string_view bytes, bool isStderr) {
       if (isStderr) return;
       if (auto cl = weak.lock()) cl->onData(bytes);
@@ -33,6 +34,12 @@ ChannelOpener subsystemOpener(std::shared_ptr<ssh::Connection> connection) {
     if (!ch) return std::move(ch).takeError();
     return std::shared_ptr<ByteChannel>(std::make_shared<SubsystemChannel>(std::move(ch).value()));
   };
+}
+
+Result<std::unique_ptr<SFTPSession>> openSession(std::shared_ptr<ssh::Connection> connection) {
+  auto s = NewSFTPSession(subsystemOpener(connection));
+  if (s) s.value()->allowMoreChannels(subsystemOpener(std::move(connection)));
+  return s;
 }
 
 }  // namespace kelvor::sftp

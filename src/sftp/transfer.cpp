@@ -1,5 +1,6 @@
 #include "sftp/transfer.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -20,6 +21,8 @@ struct Slot {
   bool eof = false;
   bool failed = false;
   bool isClose = false;  // pipelinedWrite's CLOSE behind the last write
+  Pacer::Clock::time_point sent{};
+  Pacer::Clock::time_point answered{};
   std::string data;
   std::string error;
 };
@@ -48,8 +51,10 @@ using SlotPtr = std::shared_ptr<Slot>;
 
 // Stores a reply in its slot and wakes the transfer thread.
 void complete(const std::shared_ptr<Shared>& sh, const SlotPtr& slot, Result<Reply> r, bool expectData) {
+  const auto now = Pacer::Clock::now();
   std::lock_guard<std::mutex> lk(sh->mu);
   slot->done = true;
+  slot->answered = now;
   if (!r) {
     slot->failed = true;
     slot->error = r.error();
@@ -110,8 +115,10 @@ class Batch {
 
   std::string& bytes() { return bytes_; }
   std::size_t count() const { return slots_.size(); }
+  std::size_t requested() const { return requested_; }
   // The packet for `slot` has just been appended to bytes().
   void added(SlotPtr slot) {
+    requested_ += slot->length;
     callbacks_.push_back(
         [sh = sh_, slot, expect = expectData_](Result<Reply> r) { complete(sh, slot, std::move(r), expect); });
     slots_.push_back(std::move(slot));
@@ -119,9 +126,12 @@ class Batch {
   // Sends what was collected; on success the slots join `queue` in order.
   Status send(std::deque<SlotPtr>& queue) {
     if (slots_.empty()) return {};
+    const auto now = Pacer::Clock::now();
+    for (auto& s : slots_) s->sent = now;  // read back only once answered
     Status st = client_.submitPackets(std::move(bytes_), std::move(callbacks_));
     bytes_.clear();
     callbacks_.clear();
+    requested_ = 0;
     if (st) {
       for (auto& s : slots_) queue.push_back(std::move(s));
     }
@@ -136,13 +146,29 @@ class Batch {
   std::string bytes_;
   std::vector<Client::Callback> callbacks_;
   std::vector<SlotPtr> slots_;
+  std::size_t requested_ = 0;  // bytes the collected requests read or write
+};
+
+// The bytes in flight a transfer may add to: under the pacer's target when
+// pacing, and at most `window` requests in any case.
+struct Budget {
+  Budget(std::size_t window, Pacer* pacer) : window(window), pacer(pacer) {}
+  bool room(std::size_t requests, std::size_t bytes, uint32_t next) const {
+    if (requests >= window) return false;
+    return pacer == nullptr || requests == 0 || bytes + next <= pacer->target();
+  }
+  void answered(const Slot& s) {
+    if (pacer) pacer->answered(s.length, s.sent, s.answered);
+  }
+  std::size_t window;
+  Pacer* pacer;
 };
 
 }  // namespace
 
 Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHint, uint32_t chunk,
                      std::size_t window, const std::function<Status(std::string_view data)>& sink,
-                     const CancelToken* cancel) {
+                     const CancelToken* cancel, Pacer* pacer) {
   auto sh = std::make_shared<Shared>();
   const CancelToken::Subscription watching = watch(cancel, sh);
   std::deque<SlotPtr> queue;
@@ -151,6 +177,9 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
   bool probing = false;  // a read at or past sizeHint is in flight
   if (window == 0) window = 1;
   if (chunk == 0) chunk = 1;
+  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
+  Budget budget(window, pacer);
+  std::size_t inFlight = 0;  // bytes asked for and not yet taken in
 
   for (;;) {
     bool eofSeen = false;
@@ -160,17 +189,21 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
     }
     // Up to the expected size in full; past it, one read at a time finds out
     // whether the file grew.
-    while (!eofSeen && queue.size() + batch.count() < window && (next < sizeHint || !probing)) {
+    for (;;) {
+      if (eofSeen || (next >= sizeHint && probing)) break;
       uint32_t length = chunk;
       if (next < sizeHint && sizeHint - next < chunk) length = static_cast<uint32_t>(sizeHint - next);
+      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
       if (next >= sizeHint) probing = true;
       batch.bytes() += encodeRead(0, handle, next, length);
       batch.added(std::make_shared<Slot>(next, length));
       next += length;
       if (batch.bytes().size() >= kBatchBytes) {
+        inFlight += batch.requested();
         if (Status st = batch.send(queue); !st) return st;
       }
     }
+    inFlight += batch.requested();
     if (Status st = batch.send(queue); !st) return st;
     if (queue.empty()) return {};
     if (!waitDone(*sh, *queue.front())) return Error{kCancelledText};
@@ -178,6 +211,8 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
     while (!queue.empty() && isDone(*sh, *queue.front())) {
       SlotPtr slot = std::move(queue.front());
       queue.pop_front();
+      inFlight -= slot->length;
+      budget.answered(*slot);
       // The slot is complete; its fields are no longer written by anyone.
       if (slot->failed) return Error{slot->error};
       if (slot->eof) return {};
@@ -195,6 +230,7 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
             [&](uint32_t id) { return encodeRead(id, handle, rest->offset, rest->length); },
             [sh, rest](Result<Reply> r) { complete(sh, rest, std::move(r), true); });
         if (!st) return st;
+        inFlight += rest->length;
         queue.push_front(std::move(rest));
         break;
       }
@@ -204,7 +240,7 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
 
 Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk, std::size_t window,
                       const ChunkSource& source, const std::function<void(std::size_t n)>& acked,
-                      bool closeAtEnd, const CancelToken* cancel) {
+                      bool closeAtEnd, const CancelToken* cancel, Pacer* pacer) {
   auto sh = std::make_shared<Shared>();
   const CancelToken::Subscription watching = watch(cancel, sh);
   std::deque<SlotPtr> queue;
@@ -214,6 +250,9 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
   bool closeSent = false;
   if (window == 0) window = 1;
   if (chunk == 0) chunk = 1;
+  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
+  Budget budget(window, pacer);
+  std::size_t inFlight = 0;  // bytes written and not yet confirmed
   const std::size_t header = writeHeaderSize(handle);
 
   // After a failure the handle is still closed, without waiting.
@@ -226,7 +265,7 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
 
   for (;;) {
     if (isCancelled(*sh)) return failed(Error{kCancelledText});
-    while (!sourceDone && queue.size() + batch.count() < window) {
+    while (!sourceDone && budget.room(queue.size() + batch.count(), inFlight + batch.requested(), chunk)) {
       std::string& bytes = batch.bytes();
       if (bytes.empty()) bytes.reserve(kBatchBytes + header + chunk);  // never copied while it grows
       const std::size_t at = bytes.size();
@@ -251,9 +290,11 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
       batch.added(std::make_shared<Slot>(offset, static_cast<uint32_t>(got)));
       offset += got;
       if (bytes.size() >= kBatchBytes) {
+        inFlight += batch.requested();
         if (Status st = batch.send(queue); !st) return failed(std::move(st));
       }
     }
+    inFlight += batch.requested();
     if (Status st = batch.send(queue); !st) {
       closeSent = false;  // it never went out
       return failed(std::move(st));
@@ -270,9 +311,167 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
       queue.pop_front();
       if (slot->isClose) return {};  // its answer is not the copy's
       if (slot->failed) return failed(Error{slot->error});
+      inFlight -= slot->length;
+      budget.answered(*slot);
       if (acked) acked(slot->length);
     }
   }
+}
+
+Status pipelinedReadPieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
+                           std::size_t window, const std::function<Status(uint64_t offset, std::string_view data)>& sink,
+                           const CancelToken* cancel, Pacer* pacer) {
+  auto sh = std::make_shared<Shared>();
+  const CancelToken::Subscription watching = watch(cancel, sh);
+  std::deque<SlotPtr> queue;
+  Batch batch(client, sh, true);
+  if (window == 0) window = 1;
+  if (chunk == 0) chunk = 1;
+  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
+  Budget budget(window, pacer);
+  std::size_t inFlight = 0;
+  bool more = true;
+  uint64_t pieceAt = 0, pieceEnd = 0;  // what is left of the current piece
+  for (;;) {
+    while (more) {
+      if (pieceAt == pieceEnd) {
+        uint32_t len = 0;
+        more = next(pieceAt, len, std::numeric_limits<uint32_t>::max());
+        if (!more) break;
+        pieceEnd = pieceAt + len;
+        if (len == 0) continue;
+      }
+      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunk, pieceEnd - pieceAt));
+      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
+      batch.bytes() += encodeRead(0, handle, pieceAt, length);
+      batch.added(std::make_shared<Slot>(pieceAt, length));
+      pieceAt += length;
+      if (batch.bytes().size() >= kBatchBytes) {
+        inFlight += batch.requested();
+        if (Status st = batch.send(queue); !st) return st;
+      }
+    }
+    inFlight += batch.requested();
+    if (Status st = batch.send(queue); !st) return st;
+    if (queue.empty()) return {};
+    if (!waitDone(*sh, *queue.front())) return Error{kCancelledText};
+    while (!queue.empty() && isDone(*sh, *queue.front())) {
+      SlotPtr slot = std::move(queue.front());
+      queue.pop_front();
+      inFlight -= slot->length;
+      budget.answered(*slot);
+      if (slot->failed) return Error{slot->error};
+      if (slot->eof) return Error{"the file became shorter during the transfer"};
+      if (Status st = sink(slot->offset, slot->data); !st) return st;
+      const uint64_t got = slot->data.size();
+      if (got < slot->length) {
+        auto rest = std::make_shared<Slot>(slot->offset + got, static_cast<uint32_t>(slot->length - got));
+        Status st = client.submit(
+            [&](uint32_t id) { return encodeRead(id, handle, rest->offset, rest->length); },
+            [sh, rest](Result<Reply> r) { complete(sh, rest, std::move(r), true); });
+        if (!st) return st;
+        inFlight += rest->length;
+        queue.push_front(std::move(rest));
+        break;
+      }
+    }
+  }
+}
+
+Status pipelinedWritePieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
+                            std::size_t window, const PieceSource& source,
+                            const std::function<void(std::size_t n)>& acked, const CancelToken* cancel, Pacer* pacer) {
+  auto sh = std::make_shared<Shared>();
+  const CancelToken::Subscription watching = watch(cancel, sh);
+  std::deque<SlotPtr> queue;
+  Batch batch(client, sh, false);
+  if (window == 0) window = 1;
+  if (chunk == 0) chunk = 1;
+  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
+  Budget budget(window, pacer);
+  std::size_t inFlight = 0;
+  bool more = true, closeSent = false;
+  uint64_t pieceAt = 0, pieceEnd = 0;
+  const std::size_t header = writeHeaderSize(handle);
+  auto failed = [&](Status st) -> Status {
+    if (!closeSent) (void)client.submit([&](uint32_t id) { return encodeClose(id, handle); }, [](Result<Reply>) {});
+    return st;
+  };
+  for (;;) {
+    if (isCancelled(*sh)) return failed(Error{kCancelledText});
+    while (more) {
+      if (pieceAt == pieceEnd) {
+        uint32_t len = 0;
+        more = next(pieceAt, len, std::numeric_limits<uint32_t>::max());
+        if (!more) {
+          batch.bytes() += encodeClose(0, handle);
+          auto slot = std::make_shared<Slot>(pieceAt, 0);
+          slot->isClose = true;
+          batch.added(std::move(slot));
+          closeSent = true;
+          break;
+        }
+        pieceEnd = pieceAt + len;
+        if (len == 0) continue;
+      }
+      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunk, pieceEnd - pieceAt));
+      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
+      std::string& bytes = batch.bytes();
+      if (bytes.empty()) bytes.reserve(kBatchBytes + header + chunk);
+      const std::size_t at = bytes.size();
+      bytes.resize(at + header + length);
+      if (Status st = source(pieceAt, bytes.data() + at + header, length); !st) return failed(std::move(st));
+      putWriteHeader(bytes.data() + at, 0, handle, pieceAt, length);
+      batch.added(std::make_shared<Slot>(pieceAt, length));
+      pieceAt += length;
+      if (bytes.size() >= kBatchBytes) {
+        inFlight += batch.requested();
+        if (Status st = batch.send(queue); !st) return failed(std::move(st));
+      }
+    }
+    inFlight += batch.requested();
+    if (Status st = batch.send(queue); !st) {
+      closeSent = false;
+      return failed(std::move(st));
+    }
+    if (queue.empty()) return {};
+    if (!waitDone(*sh, *queue.front())) return closeSent ? Status(Error{kCancelledText}) : failed(Error{kCancelledText});
+    while (!queue.empty() && isDone(*sh, *queue.front())) {
+      SlotPtr slot = std::move(queue.front());
+      queue.pop_front();
+      if (slot->isClose) return {};
+      if (slot->failed) return failed(Error{slot->error});
+      inFlight -= slot->length;
+      budget.answered(*slot);
+      if (acked) acked(slot->length);
+    }
+  }
+}
+
+void Pacer::answered(std::size_t bytes, Clock::time_point sent, Clock::time_point now) {
+  if (now > sent) minRtt_ = std::min(minRtt_, now - sent);
+  if (since_ == Clock::time_point{}) {
+    since_ = now;
+    return;  // the first answer starts the measurement
+  }
+  bytes_ += bytes;
+  const auto span = now - since_;
+  // A rate needs at least a round trip (and a few milliseconds) of answers.
+  if (span < std::max<Clock::duration>(minRtt_, std::chrono::milliseconds(2))) return;
+  rates_[nextRate_++ % rates_.size()] = static_cast<double>(bytes_) / std::chrono::duration<double>(span).count();
+  since_ = now;
+  bytes_ = 0;
+  // The best recent rate is what the link can carry: a dip (the server busy
+  // for a moment) does not shrink what is kept in flight.
+  const double rate = *std::max_element(rates_.begin(), rates_.end());
+  const double rtt = std::chrono::duration<double>(minRtt_).count();
+  if (minRtt_ < kShortRtt) {
+    target_ = initial_;
+    return;
+  }
+  const double want = rate * (kRttGain * rtt + std::chrono::duration<double>(kQueueAllowance).count());
+  target_ = static_cast<std::size_t>(std::clamp(want, static_cast<double>(std::min(kPaceFloorBytes, cap_)),
+                                                static_cast<double>(cap_)));
 }
 
 void ChunkProgress::add(int64_t n) {

@@ -1,6 +1,9 @@
 // Pipelined reads and writes on an open remote handle. Internal to the session.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +20,54 @@ namespace kelvor::sftp::detail {
 // it holds this many bytes, or when the transfer is about to wait.
 inline constexpr std::size_t kBatchBytes = 256 * 1024;
 
+// Sizes the bytes a transfer keeps in flight to the link it runs over.
+// It starts at `initial` and, once answers come in, keeps
+//   best recent rate × (kRttGain × shortest round trip + kQueueAllowance)
+// in flight: a little more than the link's bandwidth-delay product, so that
+// a long fat link is filled while a slow one (a rate-limited line) does not
+// queue seconds of bulk data ahead of a terminal's echo on the same
+// connection. While the amount in flight is what limits the rate, each round
+// trip raises it by kRttGain. Bounded by [kPaceFloorBytes, cap]. On a link
+// of under kShortRtt (loopback, a LAN) it stays at `initial`: there the
+// server's processing, not the round trip, is what more requests would
+// have to cover. Not thread-safe: one transfer thread's at a time.
+class Pacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr double kRttGain = 1.5;
+  // The standing queue allowed beyond that, as time.
+  static constexpr std::chrono::milliseconds kQueueAllowance{10};
+  static constexpr std::size_t kPaceFloorBytes = 256 * 1024;
+  static constexpr std::chrono::milliseconds kShortRtt{1};
+
+  Pacer(std::size_t initial, std::size_t cap) : initial_(std::min(initial, cap)), target_(initial_), cap_(cap) {}
+  // A request of `bytes` sent at `sent` was answered at `now`.
+  void answered(std::size_t bytes, Clock::time_point sent, Clock::time_point now);
+  std::size_t target() const { return target_; }
+  std::size_t cap() const { return cap_; }
+  // `n` channels' worth of what this one keeps in flight (within the bounds).
+  void scale(std::size_t n) {
+    target_ = std::clamp(target_ * n, std::min(kPaceFloorBytes, cap_), cap_);
+  }
+  // A new transfer begins: what was learnt of the link stays, the
+  // measurement in progress starts afresh.
+  void restart() {
+    since_ = {};
+    bytes_ = 0;
+  }
+  Clock::duration minRtt() const { return minRtt_; }
+
+ private:
+  std::size_t initial_;
+  std::size_t target_;
+  std::size_t cap_;
+  Clock::duration minRtt_ = Clock::duration::max();
+  Clock::time_point since_{};  // start of the current measurement
+  std::size_t bytes_ = 0;      // answered since then
+  std::array<double, 8> rates_{};  // the last measurements, bytes per second
+  std::size_t nextRate_ = 0;
+};
+
 // Reads the handle from offset 0 to end of file with up to `window` reads of
 // `chunk` bytes in flight, sent in batches. `sink` gets the data in file
 // order, one call per reply; its failure ends the read at once. `sizeHint` is
@@ -25,9 +76,11 @@ inline constexpr std::size_t kBatchBytes = 256 * 1024;
 // (reads beyond it then continue in the same way). Blocking; memory is at
 // most window x chunk. A cancelled `cancel` ends it at once with
 // kCancelledText; replies still in flight are dropped as they come.
+// With a `pacer`, `window` is only the most requests in flight: the bytes in
+// flight follow the pacer (which goes on learning, for the next transfer).
 Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHint, uint32_t chunk,
                      std::size_t window, const std::function<Status(std::string_view data)>& sink,
-                     const CancelToken* cancel = nullptr);
+                     const CancelToken* cancel = nullptr, Pacer* pacer = nullptr);
 
 // Fills dst with up to `max` bytes (fewer only at the end or for a source
 // that has no more yet); 0 means the end.
@@ -41,10 +94,35 @@ using ChunkSource = std::function<Result<std::size_t>(char* dst, std::size_t max
 // handle is closed in every case: after a success the CLOSE goes out right
 // behind the last write and its answer is waited for (its status is not the
 // copy's); after a failure it is sent without waiting. Blocking. A
-// cancelled `cancel` is a failure with kCancelledText.
+// cancelled `cancel` is a failure with kCancelledText. `pacer` as for
+// pipelinedRead.
 Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk, std::size_t window,
                       const ChunkSource& source, const std::function<void(std::size_t n)>& acked,
-                      bool closeAtEnd, const CancelToken* cancel = nullptr);
+                      bool closeAtEnd, const CancelToken* cancel = nullptr, Pacer* pacer = nullptr);
+
+// The next piece of a transfer that runs over several channels: false when
+// there is none left; else `offset` and `length` (at most `max`). Thread-safe
+// where several channels share it.
+using NextPiece = std::function<bool(uint64_t& offset, uint32_t& length, uint32_t max)>;
+
+// Reads the pieces `next` hands out, each exactly (the file must not end
+// before it), with requests in flight as pipelinedRead; `sink` gets every
+// reply's data with its offset, in the order the requests went out. End of
+// file inside a piece is the error "the file became shorter during the
+// transfer". Blocking.
+Status pipelinedReadPieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
+                           std::size_t window, const std::function<Status(uint64_t offset, std::string_view data)>& sink,
+                           const CancelToken* cancel, Pacer* pacer);
+
+// Fills dst with the `length` bytes at `offset` of what is being sent.
+using PieceSource = std::function<Status(uint64_t offset, char* dst, uint32_t length)>;
+
+// Writes the pieces `next` hands out, as pipelinedWrite writes its chunks
+// (CLOSE behind the last one, waited for; after a failure, sent without
+// waiting). Blocking.
+Status pipelinedWritePieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
+                            std::size_t window, const PieceSource& source,
+                            const std::function<void(std::size_t n)>& acked, const CancelToken* cancel, Pacer* pacer);
 
 // Reports progress at every chunk boundary: one call per `chunk` bytes, in
 // order, with the cumulative count and the total, and one more for a last

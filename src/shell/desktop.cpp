@@ -179,8 +179,11 @@ class Window {
   // Starts the page's web process and load first, then builds the window
   // and its menu around the view while they come up, and shows it.
   void create();
-  // Asks the main loop to end; the caller of gtk_main cleans up. Main thread.
+  // The window's close button and Quit: the page is asked first (it asks
+  // the user when editors hold unsaved changes), then quitNow(). Main thread.
   void requestQuit();
+  // Asks the main loop to end; the caller of gtk_main cleans up. Main thread.
+  void quitNow();
   // Brings the window to the front (a link was handed to it). Main thread.
   void present() {
     if (window_) gtk_window_present(GTK_WINDOW(window_));
@@ -228,6 +231,9 @@ class Window {
   GtkWidget* reloadButton_ = nullptr;
   GdkEvent* lastPress_ = nullptr;  // the last button press on the page, for window drags
   bool quitting_ = false;
+  bool askingQuit_ = false;  // the page's answer to requestQuit is awaited
+  bool pageGone_ = false;    // the web process ended: nothing can answer
+  static void onQuitAnswer(GObject* view, GAsyncResult* result, gpointer self);
   bool readyLogged_ = false;  // the start-up's timings go to the log once
   std::vector<std::unique_ptr<ItemAction>> actions_;
 #ifdef KELVOR_SHELL_TEST_HOOKS
@@ -447,6 +453,35 @@ Status Window::openExternal(const std::string& url) {
 }
 
 void Window::requestQuit() {
+  if (quitting_ || askingQuit_) return;
+  if (pageGone_ || !view_) {
+    quitNow();
+    return;
+  }
+  askingQuit_ = true;
+  // true unless the user keeps unsaved work; a page without the hook (still
+  // loading) lets the window close.
+  static const char kAsk[] = "const ask = window.__kelvorCanQuit; return ask ? await ask() : true;";
+  webkit_web_view_call_async_javascript_function(view_, kAsk, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 &Window::onQuitAnswer, this);
+}
+
+void Window::onQuitAnswer(GObject* view, GAsyncResult* result, gpointer self) {
+  auto* w = static_cast<Window*>(self);
+  GError* err = nullptr;
+  JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &err);
+  // A page that cannot answer (gone, reloading) does not keep the window open.
+  bool quit = true;
+  if (v) {
+    if (jsc_value_is_boolean(v)) quit = jsc_value_to_boolean(v);
+    g_object_unref(v);
+  }
+  if (err) g_error_free(err);
+  w->askingQuit_ = false;
+  if (quit) w->quitNow();
+}
+
+void Window::quitNow() {
   if (quitting_) return;
   quitting_ = true;
   gtk_widget_hide(window_);
@@ -467,6 +502,7 @@ void Window::onCrashed(WebKitWebProcessTerminationReason reason) {
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                          : "was ended";
   logLine("shell", std::string("the page's web process ") + why + "; offering a reload");
+  pageGone_ = true;
   gtk_widget_show(crashBar_);
   gtk_widget_grab_focus(reloadButton_);
 }
@@ -475,6 +511,7 @@ void Window::reload() {
   // The new page cannot reach the old one's terminals: they end with it. The
   // connections stay, and the page finds them connected when it starts.
   app_.closeAllTerminals();
+  pageGone_ = false;
   gtk_widget_hide(crashBar_);
   webkit_web_view_load_uri(view_, kPageUri);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -595,7 +632,8 @@ void Window::bindMethods() {
 }
 
 gboolean onStopSignal(gpointer window) {
-  static_cast<Window*>(window)->requestQuit();
+  // A signal to stop is not a question.
+  static_cast<Window*>(window)->quitNow();
   return G_SOURCE_CONTINUE;
 }
 
@@ -678,7 +716,7 @@ int runDesktop(const DesktopOptions& options) {
         if (auto ls = links.listen(path.value()); !ls) logLine("links", "not taking links: " + ls.error());
       }
     } else {
-      main.post([&window] { window.requestQuit(); });
+      main.post([&window] { window.quitNow(); });
     }
     started.open(st);
   });

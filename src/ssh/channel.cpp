@@ -97,6 +97,8 @@ void Channel::close() {
   s->core->post([s] { s->core->requestClose(*s); }, nullptr);
 }
 
+std::uint32_t Channel::receiveWindow() const { return state_->window.load(); }
+
 bool Channel::closed() const {
   std::lock_guard<std::mutex> lock(state_->mu);
   return state_->closed;

@@ -20,6 +20,20 @@ struct ChannelState;
 // Output chunks are at most this long, as a terminal reader's buffer.
 inline constexpr std::size_t kMaxChunk = 4096;
 
+// The receive window of a bulk channel (exec, subsystem, direct-tcpip,
+// forwarded-tcpip) whose owner sets none: what the server may send ahead of
+// what this side has taken. A long link carries at most one window per round
+// trip, so 8 MiB keeps 400 MB/s going at 20 ms and 80 MB/s at 100 ms, where
+// libssh's own 1.2 MB would cap it at 60 and 12. Memory stays bounded by it:
+// an owner that holds its output (holdOutput) leaves at most this much in
+// libssh's buffers. The SFTP client keeps its own, smaller bound of data
+// in flight, sized to the link, inside it.
+inline constexpr std::uint32_t kBulkReceiveWindow = 8 * 1024 * 1024;
+// Terminals keep libssh's window (about 1.2 MB): their output goes to a page
+// that may hold it back, and a flood never needs more in flight than that to
+// fill a screen; interactive echo on other channels does not queue behind it.
+inline constexpr std::uint32_t kTerminalReceiveWindow = 0;
+
 // All called on the connection's I/O thread; they must not block and must not
 // call the blocking Connection methods. Any may be empty.
 struct ChannelCallbacks {
@@ -43,9 +57,9 @@ struct ChannelCallbacks {
   // onData's chunks are at most this long; 0: each arrival whole (a forward
   // hands it to its socket in one write).
   std::size_t maxChunk = kMaxChunk;
-  // Bytes the server may send ahead of what onData has taken; 0: libssh's own
-  // (about 1.2 MB). A bulk stream over a busy machine keeps flowing through
-  // the moments this side is not scheduled when the window is larger.
+  // Bytes the server may send ahead of what onData has taken; 0: the
+  // channel kind's default (kBulkReceiveWindow, kTerminalReceiveWindow,
+  // where 0 is libssh's own, about 1.2 MB). Granted from the open on.
   std::uint32_t receiveWindow = 0;
 };
 
@@ -84,6 +98,9 @@ class Channel {
   void close();
   // True after close() or once the channel or connection has ended. Thread-safe.
   bool closed() const;
+  // The receive window this channel keeps (ChannelCallbacks::receiveWindow
+  // with the kind's default applied; 0: libssh's own). Thread-safe.
+  std::uint32_t receiveWindow() const;
 
   explicit Channel(std::shared_ptr<detail::ChannelState> state);
 

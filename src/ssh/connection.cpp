@@ -88,6 +88,15 @@ class OpenChannelOp : public Op {
           }
           opening_ = false;
           if (rc != SSH_OK) return finishError(core, core.lastError());
+          if (st_->callbacks.receiveWindow == 0 && req_.kind != OpenRequest::Kind::Terminal) {
+            st_->callbacks.receiveWindow = kBulkReceiveWindow;
+          }
+          if (req_.kind == OpenRequest::Kind::Terminal && st_->callbacks.receiveWindow == 0) {
+            st_->callbacks.receiveWindow = kTerminalReceiveWindow;
+          }
+          st_->window = st_->callbacks.receiveWindow;
+          // Before the command starts: its first output already has the whole window.
+          core.grantWindow(*st_);
           stage_ = req_.kind == OpenRequest::Kind::Terminal ? Stage::Pty : Stage::Start;
           continue;
         case Stage::Pty:
@@ -713,6 +722,8 @@ bool Core::acceptForwarded() {
     // sent just now, and no packet is read before the callbacks are in place.
     auto handle = std::make_shared<Channel>(st);
     st->callbacks = it->acceptor(handle, ForwardedConnection{destPort, originText, originPort});
+    if (st->callbacks.receiveWindow == 0) st->callbacks.receiveWindow = kBulkReceiveWindow;
+    st->window = st->callbacks.receiveWindow;
     attachCallbacks(*st);
     registerChannel(st);
     grantWindow(*st);

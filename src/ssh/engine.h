@@ -93,6 +93,7 @@ struct ChannelState {
   std::atomic<std::size_t> queued{0};
   std::atomic<bool> userClosed{false};  // no callbacks but onClose after this
   std::atomic<bool> held{false};        // the owner holds its output (Channel::holdOutput)
+  std::atomic<std::uint32_t> window{0};  // callbacks.receiveWindow once the channel is set up
 
   // Discards the not yet pulled bytes. Requires mu held.
   void dropPendingLocked(const std::lock_guard<std::mutex>&) {
@@ -192,6 +193,8 @@ class Core : public std::enable_shared_from_this<Core> {
   // would let the held bytes grow without bound.
   void releaseHeld(ChannelState& st);
   Status resize(ChannelState& st, int cols, int rows);
+  // Tops up the receive window of a channel with callbacks.receiveWindow.
+  void grantWindow(ChannelState& st);
   void addForward(std::string address, int port, ForwardAcceptor acceptor);
   void removeForward(const std::string& address, int port);
 
@@ -212,8 +215,6 @@ class Core : public std::enable_shared_from_this<Core> {
   bool flushAll();
   bool flush(ChannelState& st);
   bool acceptForwarded();
-  // Tops up the receive window of a channel with callbacks.receiveWindow.
-  void grantWindow(ChannelState& st);
   // readScratch_, at least n bytes long.
   char* scratch(std::size_t n);
   bool grantWindows();

@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
-import { TempDirs, openApp, waitReady } from './lib.mjs';
+import { appPerTest, saveTrustedHost } from './lib.mjs';
 import { Sshd } from './sshd.mjs';
 
 const needsRoot = process.getuid && process.getuid() !== 0 ? 'the sshd fixture needs root' : false;
@@ -42,7 +42,6 @@ function killConnections(sshd) {
 
 describe('a lost connection under an open terminal', { timeout: 120_000, skip: needsRoot }, () => {
   let sshd;
-  let dirs;
   let app;
   let page;
 
@@ -52,19 +51,9 @@ describe('a lost connection under an open terminal', { timeout: 120_000, skip: n
   after(async () => {
     await sshd?.stop();
   });
-  beforeEach(async () => {
-    dirs = new TempDirs();
-    app = await openApp(dirs);
-    ({ page } = app);
-  });
-  afterEach(async () => {
-    try {
-      if (app) assert.deepEqual(app.seen.pageErrors, []);
-    } finally {
-      await app?.close();
-      app = undefined;
-      await dirs.cleanup();
-    }
+  appPerTest((a) => {
+    app = a;
+    page = a?.page;
   });
 
   const readyView = () => page.locator('[data-testid="tab-body"][data-visible="1"] [data-testid="terminal-view"][data-ready="1"]');
@@ -77,15 +66,7 @@ describe('a lost connection under an open terminal', { timeout: 120_000, skip: n
     );
 
   it('shows the loss in the terminal and reconnects on Enter', async () => {
-    const id = await page.evaluate(
-      (h) => window.__kelvor.SaveHost({ name: 'flaky', host: '127.0.0.1', port: h.port, username: h.user, auth_type: 'password', password: h.password }),
-      { port: sshd.port, user: sshd.user, password: sshd.password },
-    );
-    const first = await page.evaluate((hostId) => window.__kelvor.call('Connect', hostId).then(() => 'connected', (e) => e.message), id);
-    assert.match(first, /^UNKNOWN_HOST:/);
-    await page.evaluate((port) => window.__kelvor.call('TrustHost', '127.0.0.1', port), sshd.port);
-    await page.evaluate(() => window.__kelvor.reload());
-    await waitReady(page);
+    const id = await saveTrustedHost(page, sshd, 'flaky');
     await page.getByTestId('host-row').filter({ hasText: 'flaky' }).dblclick();
     const view = readyView();
     await view.waitFor({ timeout: 20_000 });

@@ -11,7 +11,7 @@
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
-import { TempDirs, openApp, until, waitReady } from './lib.mjs';
+import { appPerTest, saveTrustedHost, until } from './lib.mjs';
 import { Sshd } from './sshd.mjs';
 
 const needsRoot = process.getuid && process.getuid() !== 0 ? 'the sshd fixture needs root' : false;
@@ -77,7 +77,6 @@ async function roundTrip(port, text) {
 describe('forwards panel against the test SSH server', { timeout: 240_000, skip: needsRoot }, () => {
   let sshd;
   let echo;
-  let dirs;
   let app;
   let page;
 
@@ -91,20 +90,9 @@ describe('forwards panel against the test SSH server', { timeout: 240_000, skip:
     await sshd?.stop();
   });
 
-  beforeEach(async () => {
-    dirs = new TempDirs();
-    app = await openApp(dirs);
-    ({ page } = app);
-  });
-
-  afterEach(async () => {
-    try {
-      if (app) assert.deepEqual(app.seen.pageErrors, []);
-    } finally {
-      await app?.close();
-      app = undefined;
-      await dirs.cleanup();
-    }
+  appPerTest((a) => {
+    app = a;
+    page = a?.page;
   });
 
   const hostRow = (name) => page.getByTestId('host-row').filter({ hasText: name });
@@ -112,15 +100,7 @@ describe('forwards panel against the test SSH server', { timeout: 240_000, skip:
 
   /** A password host for the server, its key trusted, connected from the list; resolves with its id. */
   async function connectHost(name) {
-    const id = await page.evaluate(
-      (h) => window.__kelvor.SaveHost({ name: h.name, host: '127.0.0.1', port: h.port, username: h.user, auth_type: 'password', password: h.password }),
-      { name, port: sshd.port, user: sshd.user, password: sshd.password },
-    );
-    const first = await page.evaluate((hostId) => window.__kelvor.call('Connect', hostId).then(() => 'connected', (e) => e.message), id);
-    assert.match(first, /^UNKNOWN_HOST:/);
-    await page.evaluate((port) => window.__kelvor.call('TrustHost', '127.0.0.1', port), sshd.port);
-    await page.evaluate(() => window.__kelvor.reload());
-    await waitReady(page);
+    const id = await saveTrustedHost(page, sshd, name);
     await hostRow(name).dblclick();
     await page.locator('[data-testid="terminal-view"][data-ready="1"]').waitFor({ timeout: 20_000 });
     return id;

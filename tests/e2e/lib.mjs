@@ -4,12 +4,14 @@
 // Packages come from frontend/node_modules; run these tests with
 // `cd frontend && npm run e2e`.
 
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { afterEach, beforeEach } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 export const here = path.dirname(fileURLToPath(import.meta.url));
@@ -351,6 +353,49 @@ export async function presetSettings(address, settings) {
   } finally {
     await bridge.close();
   }
+}
+
+/**
+ * For a suite: a fresh back end and page (openApp) before each test, closed
+ * after it, which fails the test if the page threw. set receives the app,
+ * and undefined once it is closed.
+ */
+export function appPerTest(set) {
+  let dirs;
+  let app;
+  beforeEach(async () => {
+    dirs = new TempDirs();
+    app = await openApp(dirs);
+    set(app);
+  });
+  afterEach(async () => {
+    try {
+      if (app) assert.deepEqual(app.seen.pageErrors, []);
+    } finally {
+      await app?.close();
+      app = undefined;
+      set(undefined);
+      await dirs.cleanup();
+    }
+  });
+}
+
+/**
+ * A password host for the test server saved through the bridge, its key
+ * trusted on the way (the first Connect fails with UNKNOWN_HOST), then the
+ * page reloaded so that it lists the host. Resolves with the host's id.
+ */
+export async function saveTrustedHost(page, sshd, name, fields = {}) {
+  const id = await page.evaluate(
+    (h) => window.__kelvor.SaveHost(h),
+    { name, host: '127.0.0.1', port: sshd.port, username: sshd.user, auth_type: 'password', password: sshd.password, ...fields },
+  );
+  const first = await page.evaluate((hostId) => window.__kelvor.call('Connect', hostId).then(() => 'connected', (e) => e.message), id);
+  assert.match(first, /^UNKNOWN_HOST:/);
+  await page.evaluate((port) => window.__kelvor.call('TrustHost', '127.0.0.1', port), sshd.port);
+  await page.evaluate(() => window.__kelvor.reload());
+  await waitReady(page);
+  return id;
 }
 
 /** Polls fn every 50 ms until it returns a non-empty value (or true); fails after timeoutMs. */

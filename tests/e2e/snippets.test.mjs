@@ -11,14 +11,13 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
-import { TempDirs, openApp, waitReady } from './lib.mjs';
+import { appPerTest, saveTrustedHost } from './lib.mjs';
 import { Sshd } from './sshd.mjs';
 
 const needsRoot = process.getuid && process.getuid() !== 0 ? 'the sshd fixture needs root' : false;
 
 describe('shortcodes panel against the test SSH server', { timeout: 240_000, skip: needsRoot }, () => {
   let sshd;
-  let dirs;
   let app;
   let page;
 
@@ -30,20 +29,9 @@ describe('shortcodes panel against the test SSH server', { timeout: 240_000, ski
     await sshd?.stop();
   });
 
-  beforeEach(async () => {
-    dirs = new TempDirs();
-    app = await openApp(dirs);
-    ({ page } = app);
-  });
-
-  afterEach(async () => {
-    try {
-      if (app) assert.deepEqual(app.seen.pageErrors, []);
-    } finally {
-      await app?.close();
-      app = undefined;
-      await dirs.cleanup();
-    }
+  appPerTest((a) => {
+    app = a;
+    page = a?.page;
   });
 
   const view = () => page.locator('[data-testid="tab-body"][data-visible="1"] [data-testid="snippets-view"]');
@@ -108,15 +96,7 @@ describe('shortcodes panel against the test SSH server', { timeout: 240_000, ski
     await other.waitFor({ state: 'detached' });
 
     // The snippet typed in a terminal of the server.
-    const id = await page.evaluate(
-      (h) => window.__kelvor.SaveHost({ name: 'snip-host', host: '127.0.0.1', port: h.port, username: h.user, auth_type: 'password', password: h.password }),
-      { port: sshd.port, user: sshd.user, password: sshd.password },
-    );
-    const first = await page.evaluate((hostId) => window.__kelvor.call('Connect', hostId).then(() => 'connected', (e) => e.message), id);
-    assert.match(first, /^UNKNOWN_HOST:/);
-    await page.evaluate((port) => window.__kelvor.call('TrustHost', '127.0.0.1', port), sshd.port);
-    await page.evaluate(() => window.__kelvor.reload());
-    await waitReady(page);
+    const id = await saveTrustedHost(page, sshd, 'snip-host');
     await page.getByTestId('host-row').filter({ hasText: 'snip-host' }).dblclick();
     const term = page.locator('[data-testid="tab-body"][data-visible="1"] [data-testid="terminal-view"][data-ready="1"]');
     await term.waitFor({ timeout: 20_000 });

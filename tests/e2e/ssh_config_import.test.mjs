@@ -9,14 +9,13 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
-import { TempDirs, openApp, waitReady } from './lib.mjs';
+import { appPerTest, waitReady } from './lib.mjs';
 import { Sshd } from './sshd.mjs';
 
 const needsRoot = process.getuid && process.getuid() !== 0 ? 'the sshd fixture needs root' : false;
 
 describe('hosts imported from ~/.ssh/config', { timeout: 120_000, skip: needsRoot }, () => {
   let sshd;
-  let dirs;
   let app;
   let page;
 
@@ -26,19 +25,9 @@ describe('hosts imported from ~/.ssh/config', { timeout: 120_000, skip: needsRoo
   after(async () => {
     await sshd?.stop();
   });
-  beforeEach(async () => {
-    dirs = new TempDirs();
-    app = await openApp(dirs);
-    ({ page } = app);
-  });
-  afterEach(async () => {
-    try {
-      if (app) assert.deepEqual(app.seen.pageErrors, []);
-    } finally {
-      await app?.close();
-      app = undefined;
-      await dirs.cleanup();
-    }
+  appPerTest((a) => {
+    app = a;
+    page = a?.page;
   });
 
   const hostRow = (name) => page.getByTestId('host-row').filter({ hasText: name });

@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
-import { TempDirs, openApp, until, waitReady } from './lib.mjs';
+import { appPerTest, saveTrustedHost, until, waitReady } from './lib.mjs';
 import { Sshd } from './sshd.mjs';
 
 const run = promisify(execFile);
@@ -27,7 +27,6 @@ async function serverSessions(user) {
 
 describe('tmux panel against the test SSH server', { timeout: 240_000, skip: needsRoot }, () => {
   let sshd;
-  let dirs;
   let app;
   let page;
   // Names of this run only: other tests may use the same user's tmux server.
@@ -44,33 +43,14 @@ describe('tmux panel against the test SSH server', { timeout: 240_000, skip: nee
     await sshd?.stop();
   });
 
-  beforeEach(async () => {
-    dirs = new TempDirs();
-    app = await openApp(dirs);
-    ({ page } = app);
-  });
-
-  afterEach(async () => {
-    try {
-      if (app) assert.deepEqual(app.seen.pageErrors, []);
-    } finally {
-      await app?.close();
-      app = undefined;
-      await dirs.cleanup();
-    }
+  appPerTest((a) => {
+    app = a;
+    page = a?.page;
   });
 
   /** A password host for the server with its key trusted, not connected; resolves with its id. */
   async function trustedHost(name) {
-    const id = await page.evaluate(
-      (h) => window.__kelvor.SaveHost({ name: h.name, host: '127.0.0.1', port: h.port, username: h.user, auth_type: 'password', password: h.password }),
-      { name, port: sshd.port, user: sshd.user, password: sshd.password },
-    );
-    const first = await page.evaluate((hostId) => window.__kelvor.call('Connect', hostId).then(() => 'connected', (e) => e.message), id);
-    assert.match(first, /^UNKNOWN_HOST:/);
-    await page.evaluate((port) => window.__kelvor.call('TrustHost', '127.0.0.1', port), sshd.port);
-    await page.evaluate(() => window.__kelvor.reload());
-    await waitReady(page);
+    const id = await saveTrustedHost(page, sshd, name);
     return id;
   }
 

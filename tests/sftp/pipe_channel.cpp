@@ -41,6 +41,9 @@ Result<std::shared_ptr<PipeChannel>> PipeChannel::spawn(const std::shared_ptr<Cl
     ::close(in[1]);
     return Error{errText("pipe", e)};
   }
+  // 1 MiB pipes instead of 64 KiB: a 224 KiB request or reply then passes
+  // in one write instead of four, each of which woke the other side.
+  for (int fd : {in[1], out[0]}) (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
@@ -114,7 +117,7 @@ void PipeChannel::kill() {
 }
 
 void PipeChannel::readLoop(std::shared_ptr<Client> client) {
-  std::string buf(64 * 1024, '\0');
+  std::string buf(1024 * 1024, '\0');
   std::string reason = "sftp-server ended";
   for (;;) {
     ssize_t n = ::read(fromServer_, buf.data(), buf.size());

@@ -1,6 +1,7 @@
 // Transfers over a real sshd: cancel, a server that dies mid-transfer, and
 // the chown command line, all against the files the server really wrote.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +10,13 @@
 #include <fstream>
 #include <future>
 #include <random>
+#include <sstream>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/delay_line.h"
 #include "fixture/fixture_dial.h"
 #include "fixture/sshd_fixture.h"
 #include "sftp/cancel.h"
@@ -67,18 +71,22 @@ class SshdTransferTest : public ::testing::Test {
     server_ = nullptr;
   }
 
-  void SetUp() override {
+  void SetUp() override { connect(0); }
+
+  // Dials the server straight, or through `line` when it is not 0.
+  void connect(int linePort) {
     ASSERT_NE(server_, nullptr);
     if (!server_->running()) {
       ASSERT_TRUE(server_->restart().ok());
     }
     // The server's user writes here; this process (root) checks the result.
     ::chmod(dir_.path().c_str(), 0777);
-    auto c = ssh::dial(kelvor::testing::fixtureDialConfig(*server_, "key"),
-                       kelvor::testing::fixtureHostKeyCheck(*server_));
+    auto cfg = kelvor::testing::fixtureDialConfig(*server_, "key");
+    if (linePort != 0) cfg.port = linePort;
+    auto c = ssh::dial(cfg, kelvor::testing::fixtureHostKeyCheck(*server_));
     ASSERT_TRUE(c.ok()) << c.error();
     conn_ = std::shared_ptr<ssh::Connection>(std::move(c).value());
-    auto s = NewSFTPSession(subsystemOpener(conn_));
+    auto s = openSession(conn_);
     ASSERT_TRUE(s.ok()) << s.error();
     session_ = std::move(s).value();
   }
@@ -88,11 +96,11 @@ class SshdTransferTest : public ::testing::Test {
   }
 
   // A file of `mib` MiB of random bytes, readable by the server's user.
-  std::string bigFile(const std::string& name, int mib) {
+  std::string bigFile(const std::string& name, int mib, bool distinct = false) {
     const std::string path = dir_.sub(name);
     std::ofstream f(path, std::ios::binary);
     const std::string block = randomBytes(1 << 20, 7);
-    for (int i = 0; i < mib; i++) f << block;
+    for (int i = 0; i < mib; i++) f << (distinct ? randomBytes(1 << 20, 100 + i) : block);
     ::chmod(path.c_str(), 0644);
     return path;
   }
@@ -221,6 +229,135 @@ TEST_F(SshdTransferTest, ChownTakesADashPathAsAFile) {
     EXPECT_TRUE(st.ok()) << st.error() << " " << ran.back();
   }
   (void)conn_->run("rm -rf ./" + ssh::shellQuote(name));
+}
+
+// The processes serving this suite's SFTP channels, newest last. The
+// fixture's sshd runs internal-sftp: each channel is a child of the
+// connection's "sshd: USER@notty" process.
+std::vector<pid_t> sftpServers(const std::string& serverDir, const std::string& user) {
+  auto read = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  auto parentOf = [&](pid_t p) -> pid_t {
+    const std::string stat = read("/proc/" + std::to_string(p) + "/stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+  };
+  std::vector<pid_t> out;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    const pid_t session = parentOf(pid);
+    if (session <= 1 || read("/proc/" + std::to_string(session) + "/cmdline").rfind("sshd: " + user + "@", 0) != 0) continue;
+    // Up the parents to the sshd started with this suite's configuration.
+    for (pid_t p = parentOf(session), depth = 0; p > 1 && depth < 6; p = parentOf(p), depth++) {
+      if (read("/proc/" + std::to_string(p) + "/cmdline").find(serverDir) != std::string::npos) {
+        out.push_back(pid);
+        break;
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Large transfers over a 20 ms round trip use several channels.
+class ParallelTransferTest : public SshdTransferTest {
+ protected:
+  void SetUp() override {
+    line_ = std::make_unique<kelvor::bench::DelayLine>(server_->port(),
+                                                       kelvor::bench::LinkShape{std::chrono::milliseconds(10), 0});
+    connect(line_->port());
+  }
+  void TearDown() override {
+    SshdTransferTest::TearDown();
+    line_.reset();
+  }
+  std::unique_ptr<kelvor::bench::DelayLine> line_;
+};
+
+TEST_F(ParallelTransferTest, DownloadAndUploadAreByteIdentical) {
+  const std::string source = bigFile("source", 80, true);
+  ASSERT_EQ(session_->channelsFor(80 << 20), kParallelChannels);
+  ASSERT_EQ(session_->channelsFor(1 << 20), 1u);
+  for (bool upload : {false, true}) {
+    const std::string target = dir_.sub(upload ? "up" : "down");
+    int64_t last = 0;
+    bool ordered = true;
+    auto progress = [&](int64_t done, int64_t total) {
+      ordered = ordered && done > last && done <= total;
+      last = done;
+    };
+    Status st = upload ? session_->Upload(source, target, progress) : session_->Download(source, target, progress);
+    ASSERT_TRUE(st.ok()) << st.error();
+    EXPECT_TRUE(readLocal(target) == readLocal(source)) << (upload ? "upload" : "download");
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(last, int64_t{80} << 20);
+  }
+  EXPECT_EQ(sftpServers(server_->dir(), server_->user()).size(), kParallelChannels);
+  EXPECT_EQ(partialFiles(dir_.path()), std::vector<std::string>{});
+}
+
+// One channel's server ends mid-transfer: the whole transfer fails, nothing
+// is left under the target's name, and the partial file is gone.
+TEST_F(ParallelTransferTest, OneChannelFailingFailsTheWholeTransfer) {
+  const std::string source = bigFile("source", 80);
+  for (bool upload : {false, true}) {
+    const std::string target = dir_.sub(upload ? "up" : "down");
+    bool first = true;
+    auto progress = [&](int64_t, int64_t) {
+      if (!first) return;
+      first = false;
+      auto servers = sftpServers(server_->dir(), server_->user());
+      ASSERT_EQ(servers.size(), kParallelChannels);
+      ::kill(servers.back(), SIGKILL);  // one of the extra channels
+    };
+    Status st = upload ? session_->Upload(source, target, progress) : session_->Download(source, target, progress);
+    ASSERT_FALSE(st.ok()) << (upload ? "upload" : "download");
+    EXPECT_NE(st.error(), kCancelledText);
+    EXPECT_FALSE(fs::exists(target)) << (upload ? "upload" : "download");
+    EXPECT_EQ(partialFiles(dir_.path()), std::vector<std::string>{}) << (upload ? "upload" : "download");
+  }
+}
+
+// A cancel stops every channel: the call ends, nothing is left, and the
+// session's channels go on to carry the next transfer.
+TEST_F(ParallelTransferTest, CancelStopsEveryChannel) {
+  const std::string source = bigFile("source", 80);
+  for (bool upload : {false, true}) {
+    const std::string target = dir_.sub(upload ? "up" : "down");
+    CancelToken token;
+    std::promise<void> started, cancelled;
+    std::shared_future<void> resume = cancelled.get_future().share();
+    bool first = true;
+    auto progress = [&](int64_t, int64_t) {
+      if (!first) return;
+      first = false;
+      started.set_value();
+      resume.wait();
+    };
+    auto run = std::async(std::launch::async, [&] {
+      return upload ? session_->Upload(source, target, progress, &token)
+                    : session_->Download(source, target, progress, &token);
+    });
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    token.cancel();
+    cancelled.set_value();
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(run.get().error(), kCancelledText);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(partialFiles(dir_.path()), std::vector<std::string>{});
+  }
+  Status again = session_->Download(source, dir_.sub("again"), nullptr);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(fs::file_size(dir_.sub("again")), fs::file_size(source));
 }
 
 }  // namespace

@@ -455,3 +455,61 @@ TEST(ChunkProgressTest, OneCallPerChunkWhateverThePieces) {
 
 }  // namespace
 }  // namespace kelvor::sftp
+
+namespace kelvor::sftp {
+namespace {
+
+// Feeds the pacer answers of 256 KiB each at `rate` bytes/s, every one sent
+// `rtt` before it came, for `seconds`; answers its target at the end.
+std::size_t paceAt(detail::Pacer& p, double rate, std::chrono::microseconds rtt, double seconds) {
+  using C = detail::Pacer::Clock;
+  const std::size_t piece = 256 * 1024;
+  const auto step = std::chrono::duration_cast<C::duration>(std::chrono::duration<double>(piece / rate));
+  C::time_point now = C::time_point{} + std::chrono::hours(1);
+  for (double t = 0; t < seconds; t += piece / rate) {
+    now += step;
+    p.answered(piece, now - rtt, now);
+  }
+  return p.target();
+}
+
+// What a transfer keeps in flight follows the link: the most on a long fast
+// link, about a round trip's worth plus a short queue on a slow one, and
+// neither below the floor nor above the cap.
+TEST(PacerTest, InFlightFollowsTheLink) {
+  struct Case {
+    const char* link;
+    double rate;  // bytes/s the answers come at
+    int rttUs;
+    std::size_t low, high;  // where the target ends
+  };
+  const std::size_t cap = kDownloadPaceCapBytes;
+  const Case cases[] = {
+      // Under a millisecond the server's processing is what requests cover.
+      {"loopback", 1e9, 300, kTransferWindowBytes, kTransferWindowBytes},
+      {"100 ms, fast", 400e6, 100000, cap, cap},
+      // 100 Mbit/s, 40 ms plus one reply's time on the wire: 12.5e6 × (1.5 × 0.058 + 0.01).
+      {"100 Mbit/s, 58 ms", 12.5e6, 58000, 1'100'000, 1'300'000},
+      {"slow and short", 1e6, 1000, detail::Pacer::kPaceFloorBytes, detail::Pacer::kPaceFloorBytes},
+  };
+  for (const Case& c : cases) {
+    detail::Pacer p(kTransferWindowBytes, cap);
+    const std::size_t t = paceAt(p, c.rate, std::chrono::microseconds(c.rttUs), 2.0);
+    EXPECT_GE(t, c.low) << c.link;
+    EXPECT_LE(t, c.high) << c.link;
+  }
+}
+
+// Before any answer, and after a short dip in the rate, the amount in
+// flight stays where it was.
+TEST(PacerTest, StartsAtTheInitialAmountAndRidesOutADip) {
+  detail::Pacer p(kTransferWindowBytes, kDownloadPaceCapBytes);
+  EXPECT_EQ(p.target(), kTransferWindowBytes);
+  const std::size_t fast = paceAt(p, 400e6, std::chrono::microseconds(20000), 1.0);
+  EXPECT_EQ(fast, kDownloadPaceCapBytes);
+  // One round trip's worth of slow answers does not undo it.
+  EXPECT_EQ(paceAt(p, 5e6, std::chrono::microseconds(20000), 0.03), kDownloadPaceCapBytes);
+}
+
+}  // namespace
+}  // namespace kelvor::sftp

@@ -394,6 +394,54 @@ TEST_F(Engine, DirectTcpipReachesALoopbackService) {
   ASSERT_TRUE(c.waitClosed());
 }
 
+// Each kind of channel keeps the window configured for it, and an owner's
+// own choice wins.
+TEST_F(Engine, EachChannelKindAsksForItsConfiguredWindow) {
+  EchoServer echo;
+  auto exec = conn_->openExec("sleep 5", {});
+  auto sub = conn_->openSubsystem("sftp", {});
+  auto term = conn_->openTerminal(80, 24, "xterm", "", {});
+  auto tcp = conn_->openDirectTcpip("127.0.0.1", echo.port(), "127.0.0.1", 40000, {});
+  ssh::ChannelCallbacks own;
+  own.receiveWindow = 3 * 1024 * 1024;
+  auto chosen = conn_->openExec("sleep 5", own);
+  struct Case {
+    const char* kind;
+    Result<std::shared_ptr<ssh::Channel>>* ch;
+    std::uint32_t window;
+  };
+  const Case cases[] = {{"exec", &exec, ssh::kBulkReceiveWindow},
+                        {"subsystem", &sub, ssh::kBulkReceiveWindow},
+                        {"terminal", &term, ssh::kTerminalReceiveWindow},
+                        {"direct-tcpip", &tcp, ssh::kBulkReceiveWindow},
+                        {"own choice", &chosen, 3u * 1024 * 1024}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.ch->ok()) << c.kind << ": " << c.ch->error();
+    EXPECT_EQ(c.ch->value()->receiveWindow(), c.window) << c.kind;
+  }
+  EXPECT_GE(ssh::kBulkReceiveWindow, 8u * 1024 * 1024);
+}
+
+// The window is granted to the server: with the output held, a command can
+// still hand the server nearly a whole bulk window and go on, far more than
+// libssh's own 1.2 MB would let it.
+TEST_F(Engine, AHeldBulkChannelLetsTheServerSendAWholeWindow) {
+  const std::string marker = "/tmp/kelvor-window-" + std::to_string(::getpid());
+  ::unlink(marker.c_str());
+  Collector c;
+  auto ch = conn_->openExec("read go; head -c 6000000 /dev/zero; touch " + marker + "; sleep 30", c.callbacks());
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  ch.value()->holdOutput();
+  ASSERT_TRUE(ch.value()->write("go\n").ok());
+  // The server runs on this machine: the file tells the command got past its output.
+  bool done = false;
+  for (int i = 0; i < 2000 && !(done = ::access(marker.c_str(), F_OK) == 0); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(c.out(), "");
+  ch.value()->close();
+  ::unlink(marker.c_str());
+}
+
 TEST_F(Engine, DirectTcpipToAClosedPortFails) {
   int port;
   {

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Tab } from '../stores/tabs';
 import { discardQuestion, tabsClosedBy } from './closeGuard';
 
@@ -20,5 +20,29 @@ describe('closing tabs with unsaved changes', () => {
     expect(ids('right', '2')).toEqual(['5']);
     expect(ids('all', '1')).toEqual(['1', '2', '3', '4', '5']);
     expect(ids('one', 'nope')).toEqual([]);
+  });
+});
+
+describe('quitting the desktop window', () => {
+  it('lets it close at once without unsaved changes, and asks once with them', async () => {
+    const { canQuit } = await import('./closeGuard');
+    const { tabStore } = await import('../stores/tabs');
+    const { openDialogs } = await import('../stores/dialogs');
+    const { get } = await import('svelte/store');
+    tabStore.closeAll();
+    expect(await canQuit()).toBe(true);
+
+    const a = tabStore.open({ type: 'editor', title: 'nginx.conf', hostId: 'h' });
+    tabStore.open({ type: 'editor', title: 'clean.txt', hostId: 'h' });
+    tabStore.updateTab(a, { dirty: true });
+    for (const answer of [false, true]) {
+      const asked = canQuit();
+      await vi.waitFor(() => expect(get(openDialogs).length).toBe(1));
+      const [d] = get(openDialogs);
+      expect(d.props.title).toBe('Quit and discard unsaved changes to nginx.conf?');
+      d.close(answer);
+      expect(await asked).toBe(answer);
+    }
+    tabStore.closeAll();
   });
 });

@@ -54,12 +54,31 @@ export function requestClose(kind: CloseKind, id: string): Promise<boolean> {
   });
 }
 
+/**
+ * The desktop window's close button and Quit: true to let the window close.
+ * Asks once when editor tabs hold unsaved changes.
+ */
+export async function canQuit(): Promise<boolean> {
+  const tabs = tabStore.snapshot().tabs;
+  const dirty = tabs.filter((t) => t.dirty);
+  if (dirty.length === 0) return true;
+  return confirmDialog({
+    title: `Quit and discard unsaved changes to ${dirty.map((t) => t.title).join(', ')}?`,
+    confirmLabel: 'Discard and Quit',
+    cancelLabel: 'Cancel',
+    danger: true,
+    testId: 'quit-confirm',
+  });
+}
+
 let windowGuard = false;
 
 /** Leaving or reloading the page with unsaved editor tabs asks once (the browser's own question). */
 export function guardWindowClose(): void {
   if (windowGuard) return;
   windowGuard = true;
+  // The desktop shell asks this before it closes the window.
+  (window as unknown as { __kelvorCanQuit?: () => Promise<boolean> }).__kelvorCanQuit = canQuit;
   window.addEventListener('beforeunload', (e) => {
     if (tabStore.snapshot().tabs.some((t) => t.dirty)) {
       e.preventDefault();

@@ -60,6 +60,25 @@ describe('menu accelerators in browser mode', () => {
     expect(log).toEqual([]);
   });
 
+  it.each([
+    ['cm-editor', { key: 'b', ctrlKey: true }, []],
+    ['xterm', { key: 'b', ctrlKey: true }, []],
+    ['xterm', { key: 'w', ctrlKey: true }, []],
+    ['cm-editor', { key: '=', ctrlKey: true }, ['zoom-in']],
+    ['xterm', { key: ',', ctrlKey: true }, ['settings']],
+  ])('in a %s widget, %j gives %j', (widget, init, want) => {
+    const { h, log } = handlers();
+    off = subscribeMenu(h, new EventHub().subscribe.bind(new EventHub()), window);
+    const box = document.body.appendChild(document.createElement('div'));
+    box.className = widget;
+    const inner = box.appendChild(document.createElement('div'));
+    inner.tabIndex = 0;
+    const e = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+    inner.dispatchEvent(e);
+    expect(log).toEqual(want);
+    expect(e.defaultPrevented).toBe(want.length > 0);
+  });
+
   it('binds no keys where the native menu has them, and stops on unsubscribe', () => {
     const { h, log } = handlers();
     const hub = new EventHub();

@@ -33,12 +33,20 @@ export function acceleratorFor(e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaK
   return ACCELERATORS[e.key.toLowerCase()] ?? null;
 }
 
+// Keys that the code editor (Emacs: Ctrl+B back one character) and the
+// terminal (tmux's prefix Ctrl+B, the shell's word erase Ctrl+W) use
+// themselves: pressed there, they stay theirs.
+const WIDGET_KEYS = new Set(['b', 'w']);
+const WIDGETS = '.cm-editor, .xterm';
+
 /** Runs the menu's commands for their accelerators pressed anywhere in the page; returns the function that stops. */
 export function bindAccelerators(h: MenuHandlers, target: EventTarget): () => void {
   const onkey = (ev: Event) => {
     const e = ev as KeyboardEvent;
     const command = acceleratorFor(e);
     if (!command || e.repeat) return;
+    const inWidget = e.target instanceof Element && e.target.closest(WIDGETS) !== null;
+    if (inWidget && WIDGET_KEYS.has(e.key.toLowerCase())) return;
     // Before the focused element (a terminal, a field) or the browser's zoom sees it.
     e.preventDefault();
     e.stopPropagation();
