@@ -34,7 +34,9 @@ Menu buildMenu() {
                {edit("Undo", "Undo"), edit("Redo", "Redo"), separator(), edit("Cut", "Cut"), edit("Copy", "Copy"),
                 edit("Paste", "Paste"), separator(), edit("Select All", "SelectAll")}});
   m.push_back({"View",
-               {emit("Toggle Hosts Panel", "cmdorctrl+b", "menu:toggle-sidebar"), separator(),
+               {emit("Toggle Hosts Panel", "cmdorctrl+b", "menu:toggle-sidebar"),
+                // Locks only while secure mode is on; the page decides.
+                emit("Lock Now", "cmdorctrl+shift+l", "menu:lock"), separator(),
                 emit("Zoom In", "cmdorctrl+=", "menu:zoom-in"), emit("Zoom Out", "cmdorctrl+-", "menu:zoom-out"),
                 emit("Reset Zoom", "cmdorctrl+0", "menu:zoom-reset")}});
   m.push_back({"Help", {MenuItem{"Report Issue", {}, MenuAction::ReportIssue, {}, {}}}});
@@ -43,8 +45,13 @@ Menu buildMenu() {
 
 std::string acceleratorKey(const std::string& accelerator) {
   static const std::string prefix = "cmdorctrl+";
+  static const std::string shift = "shift+";
   if (accelerator.rfind(prefix, 0) != 0) return {};
-  return accelerator.substr(prefix.size());
+  std::string key = accelerator.substr(prefix.size());
+  if (key.rfind(shift, 0) == 0 && key.size() > shift.size()) key.erase(0, shift.size());
+  return key;
 }
+
+bool acceleratorHasShift(const std::string& accelerator) { return accelerator.rfind("cmdorctrl+shift+", 0) == 0; }
 
 }  // namespace kelvor::app

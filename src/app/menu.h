@@ -19,7 +19,8 @@ enum class MenuAction {
 
 struct MenuItem {
   std::string label;
-  // "cmdorctrl+<key>" with the key lower-cased, or empty for no shortcut.
+  // "cmdorctrl+<key>" or "cmdorctrl+shift+<key>" with the key lower-cased,
+  // or empty for no shortcut.
   std::string accelerator;
   MenuAction action = MenuAction::Separator;
   std::string event;        // for Emit: "menu:..."
@@ -36,7 +37,10 @@ using Menu = std::vector<MenuEntry>;
 // The top-level entries in order: KelvorSSH, File, Edit, View, Help.
 Menu buildMenu();
 
-// The key of an accelerator ("cmdorctrl+," → ","); empty when it has none.
+// The key of an accelerator ("cmdorctrl+," → ",", "cmdorctrl+shift+l" →
+// "l"); empty when it has none.
 std::string acceleratorKey(const std::string& accelerator);
+// Whether the accelerator also needs Shift ("cmdorctrl+shift+<key>").
+bool acceleratorHasShift(const std::string& accelerator);
 
 }  // namespace kelvor::app

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,6 +32,15 @@ size_t appendBody(char* data, size_t size, size_t n, void* out) {
 
 }  // namespace
 
+bool startsWithHttps(const std::string& url) {
+  static const std::string scheme = "https://";
+  if (url.size() < scheme.size()) return false;
+  for (size_t i = 0; i < scheme.size(); i++) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+  }
+  return true;
+}
+
 Result<HttpReply> httpPost(const HttpPost& req) {
   initOnce();
   std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
@@ -56,11 +66,14 @@ Result<HttpReply> httpPost(const HttpPost& req) {
   CURL* c = easy.get();
   curl_easy_setopt(c, CURLOPT_CURLU, url.get());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  // Redirects are followed to the final answer, as web clients do: 307 and 308
-  // repeat the POST, 301 to 303 continue with a GET.
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  // Redirects are followed only from https to https (307 and 308 repeat the
+  // POST, 301 to 303 continue with a GET): a report or a machine id never
+  // leaves a secure address for a plain one, and a plain address is never
+  // sent on. A redirect that is not followed fails below.
+  const bool secure = startsWithHttps(req.url);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, secure ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_POST, 1L);
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
@@ -77,6 +90,11 @@ Result<HttpReply> httpPost(const HttpPost& req) {
     return Error{"request failed: " + cause};
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+  char* next = nullptr;
+  if (reply.status >= 300 && reply.status < 400 && curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) == CURLE_OK &&
+      next) {
+    return Error{std::string("request failed: redirect to ") + next + " not followed (only https to https)"};
+  }
   return reply;
 }
 

@@ -22,8 +22,13 @@ struct HttpPost {
   std::chrono::seconds timeout{10};  // for the whole exchange
 };
 
-// Blocking. Any status is a reply; errors are "build request: <cause>" (the
-// address cannot be used) or "request failed: <libcurl's text>".
+// Whether the address is an https one (scheme compared without case).
+bool startsWithHttps(const std::string& url);
+
+// Blocking. Any status is a reply, except a redirect that is not followed
+// (only https to https is), which is "request failed: redirect to ...".
+// Errors are "build request: <cause>" (the address cannot be used) or
+// "request failed: <libcurl's text>".
 Result<HttpReply> httpPost(const HttpPost& req);
 
 }  // namespace kelvor::services

@@ -393,7 +393,9 @@ GtkWidget* Window::buildMenuBar(GtkAccelGroup* accel) {
       std::string key = app::acceleratorKey(item.accelerator);
       if (key.size() == 1) {
         guint keyval = gdk_unicode_to_keyval(static_cast<guint32>(key[0]));
-        gtk_widget_add_accelerator(mi, "activate", accel, keyval, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+        auto mods = static_cast<GdkModifierType>(GDK_CONTROL_MASK |
+                                                 (app::acceleratorHasShift(item.accelerator) ? GDK_SHIFT_MASK : 0));
+        gtk_widget_add_accelerator(mi, "activate", accel, keyval, mods, GTK_ACCEL_VISIBLE);
       }
       actions_.push_back(std::make_unique<ItemAction>(ItemAction{this, item}));
       g_signal_connect(mi, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {

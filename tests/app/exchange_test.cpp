@@ -76,6 +76,44 @@ TEST_F(ExchangeTest, ExportThenImportRoundTrip) {
   EXPECT_EQ(newInnerJump, newBastion);
 }
 
+TEST_F(ExchangeTest, SealedExportImportsOnlyWithItsPassphrase) {
+  addHost("vault");
+  const std::string file = env.homeDir() + "/sealed.json";
+  dialogs.answers = {file};
+  auto r = bridge.call("ExportHostsSealed", bridge::json::array({nullptr, "correct horse"}));
+  ASSERT_TRUE(r.ok()) << r.error();
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto text = readWholeFile(file).value();
+  EXPECT_EQ(text.find("pw-vault"), std::string::npos);
+  EXPECT_NE(text.find("\"sealed\""), std::string::npos);
+
+  // Nothing waits yet; then ImportHosts asks for the passphrase and imports nothing.
+  auto early = bridge.call("ImportSealedHosts", bridge::json::array({"correct horse"}));
+  ASSERT_FALSE(early.ok());
+  dialogs.answers = {file};
+  auto asked = bridge.call("ImportHosts", bridge::json::array());
+  ASSERT_FALSE(asked.ok());
+  EXPECT_EQ(asked.error(), "passphrase required");
+  auto wrong = bridge.call("ImportSealedHosts", bridge::json::array({"wrong horse"}));
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error(), "wrong passphrase");
+  EXPECT_EQ(app->hosts().list().value().size(), 2u);
+  EXPECT_TRUE(imported.empty());
+
+  auto n = bridge.call("ImportSealedHosts", bridge::json::array({"correct horse"}));
+  ASSERT_TRUE(n.ok()) << n.error();
+  EXPECT_EQ(n.value(), 1);
+  EXPECT_EQ(imported, std::vector<int64_t>{1});
+  int withPassword = 0;
+  const auto hosts = app->hosts().list().value();
+  for (auto& h : hosts) withPassword += h.name == "vault" && h.password == "pw-vault";
+  EXPECT_EQ(withPassword, 2);
+  // The file is spent: a second try has nothing to open.
+  EXPECT_FALSE(bridge.call("ImportSealedHosts", bridge::json::array({"correct horse"})).ok());
+}
+
 TEST_F(ExchangeTest, CancelledDialogsAndErrors) {
   addHost("a");
   // Cancelled export writes nothing and succeeds; cancelled import sends no event.

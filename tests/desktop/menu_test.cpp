@@ -26,7 +26,7 @@ TEST(Menu, EntriesAndItemsInOrder) {
   EXPECT_EQ(m[2].label, "Edit");
   EXPECT_EQ(m[3].label, "View");
   EXPECT_EQ(labels(m[3]),
-            (std::vector<std::string>{"Toggle Hosts Panel", "-", "Zoom In", "Zoom Out", "Reset Zoom"}));
+            (std::vector<std::string>{"Toggle Hosts Panel", "Lock Now", "-", "Zoom In", "Zoom Out", "Reset Zoom"}));
   EXPECT_EQ(m[4].label, "Help");
   EXPECT_EQ(labels(m[4]), (std::vector<std::string>{"Report Issue"}));
 }
@@ -38,6 +38,7 @@ TEST(Menu, ShortcutsAndEvents) {
       {"Close Tab", {"cmdorctrl+w", "menu:close-tab"}},
       {"Preferences\u2026", {"cmdorctrl+,", "menu:settings"}},
       {"Toggle Hosts Panel", {"cmdorctrl+b", "menu:toggle-sidebar"}},
+      {"Lock Now", {"cmdorctrl+shift+l", "menu:lock"}},
       {"Zoom In", {"cmdorctrl+=", "menu:zoom-in"}},
       {"Zoom Out", {"cmdorctrl+-", "menu:zoom-out"}},
       {"Reset Zoom", {"cmdorctrl+0", "menu:zoom-reset"}},
@@ -55,8 +56,8 @@ TEST(Menu, ShortcutsAndEvents) {
       events.insert(item.event);
     }
   }
-  EXPECT_EQ(emitting, 9);  // Preferences… twice
-  EXPECT_EQ(events.size(), 8u);
+  EXPECT_EQ(emitting, 10);  // Preferences… twice
+  EXPECT_EQ(events.size(), 9u);
 }
 
 TEST(Menu, ItemsThatActDirectly) {
@@ -89,6 +90,10 @@ TEST(Menu, AcceleratorKey) {
   EXPECT_EQ(acceleratorKey("cmdorctrl+q"), "q");
   EXPECT_EQ(acceleratorKey(""), "");
   EXPECT_EQ(acceleratorKey("alt+q"), "");
+  EXPECT_EQ(acceleratorKey("cmdorctrl+shift+l"), "l");
+  EXPECT_TRUE(acceleratorHasShift("cmdorctrl+shift+l"));
+  EXPECT_FALSE(acceleratorHasShift("cmdorctrl+l"));
+  EXPECT_FALSE(acceleratorHasShift(""));
 }
 
 }  // namespace

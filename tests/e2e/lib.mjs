@@ -313,16 +313,25 @@ export async function startDistProxy(address) {
  * close() shuts the browser, the page server and the back end down (the
  * folders are left to dirs.cleanup()).
  */
-export async function openApp(dirs, { width = 1400, height = 900 } = {}) {
-  const home = await dirs.make('home');
-  const app = { home, backend: Backend.start({ bin: backendBin(), home, configHome: await dirs.make('config') }) };
+export async function openApp(
+  dirs,
+  { width = 1400, height = 900, env = {}, home: givenHome, configHome, startupTabs = false } = {},
+) {
+  // home and configHome: the folders of an earlier run, to start again on the same data.
+  const home = givenHome ?? (await dirs.make('home'));
+  const config = configHome ?? (await dirs.make('config'));
+  const app = { home, configHome: config, backend: Backend.start({ bin: backendBin(), home, configHome: config, env }) };
   app.close = async () => {
     await app.context?.close();
     await app.site?.close();
     await app.backend.stop();
   };
   try {
-    app.site = await pageAddress(await app.backend.address());
+    const address = await app.backend.address();
+    // A fresh data folder would open a local terminal at start; tests that do
+    // not look at the start-up tabs begin without (startupTabs: true keeps them).
+    if (!startupTabs && !givenHome) await presetSettings(address, { autoOpenTerminal: 'false', restoreTabsOnStart: 'false' });
+    app.site = await pageAddress(address);
     ({ context: app.context, page: app.page } = await launchBrowser(await dirs.make('profile')));
     await app.page.setViewportSize({ width, height });
     app.seen = watchPage(app.page, app.site.origin);
@@ -333,6 +342,17 @@ export async function openApp(dirs, { width = 1400, height = 900 } = {}) {
     throw err;
   }
   return app;
+}
+
+/** Writes settings through the bridge before any page is open. */
+export async function presetSettings(address, settings) {
+  const { BridgeClient } = await import('./bridge_client.mjs');
+  const bridge = await BridgeClient.connect(address);
+  try {
+    for (const [k, v] of Object.entries(settings)) await bridge.call('SetSetting', k, v);
+  } finally {
+    await bridge.close();
+  }
 }
 
 /**

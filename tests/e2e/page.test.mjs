@@ -339,7 +339,7 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
     await page.close();
   });
 
-  it('update notice: "↑ Update available" without the version, a button that opens the product page by click or Enter', async () => {
+  it('update notice: "↑ Update available" with the version offered, a button that opens the product page by click or Enter', async () => {
     await stubPost('version', { version: 'v1.0.4', latestVersion: 'v9.9.9', updateAvailable: true });
     try {
       const page = await context.newPage();
@@ -355,9 +355,8 @@ describe('page against the bridge stub', { timeout: 120_000 }, () => {
       await waitReady(page);
       const notice = page.getByTestId('status-update');
       await notice.waitFor();
-      assert.equal(await notice.textContent(), '↑ Update available');
+      assert.equal(await notice.textContent(), '↑ Update available (v9.9.9)');
       assert.equal(await notice.evaluate((el) => el.tagName), 'BUTTON');
-      assert.doesNotMatch(await page.getByTestId('status-bar').textContent(), /9\.9\.9/);
       const colours = await notice.evaluate((el) => {
         const probe = document.createElement('span');
         probe.style.color = 'var(--n13)';

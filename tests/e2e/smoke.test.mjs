@@ -12,6 +12,7 @@ import {
   backendBin,
   hostRows,
   launchBrowser,
+  presetSettings,
   pageAddress,
   waitReady,
   watchPage,
@@ -31,6 +32,8 @@ describe('KelvorSSH served to a browser', { timeout: 120_000 }, () => {
     const configHome = await dirs.make('config');
     backend = Backend.start({ bin: backendBin(), home, configHome });
     address = await backend.address();
+    // The fresh install as it was before terminals opened at start.
+    await presetSettings(address, { autoOpenTerminal: 'false' });
     site = await pageAddress(address);
     ({ context, page } = await launchBrowser(await dirs.make('profile')));
     seen = watchPage(page, site.origin);

@@ -37,7 +37,10 @@ const token = randomBytes(16).toString('hex');
 
 const now = () => new Date().toISOString();
 const hosts = new Map();
-const settings = new Map(Object.entries({ theme: 'dark', terminal_theme: 'dark', font_size: '14' }));
+// No start-up tabs: the page tests open their own.
+const settings = new Map(
+  Object.entries({ theme: 'dark', terminal_theme: 'dark', font_size: '14', autoOpenTerminal: 'false', restoreTabsOnStart: 'false' }),
+);
 const calls = [];
 const dialogs = new Map(); // requestId → resolve(path)
 let terminalCounter = 0;

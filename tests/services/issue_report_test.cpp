@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "services/http_client.h"
 #include "test_http_server.h"
 
 namespace kelvor::services {
@@ -148,23 +149,30 @@ TEST(ReportIssueTest, SuccessIsAnyStatusBelow400) {
   }
 }
 
-// A redirect is followed to the final answer; 307 and 308 send the report again
-// to the new address, so its verdict is what counts.
-TEST(ReportIssueTest, RedirectsAreFollowedToTheFinalAnswer) {
-  for (int status : {307, 308}) {
-    TestHttpServer target([](const RecordedRequest&) { return CannedReply{422, "rejected"}; });
+// A redirect is followed only from https to https: a plain address is never
+// sent on, so the report does not reach the new address and the send fails.
+TEST(ReportIssueTest, RedirectFromPlainAddressIsNotFollowed) {
+  for (int status : {301, 302, 307, 308}) {
+    TestHttpServer target([](const RecordedRequest&) { return CannedReply{204, ""}; });
     TestHttpServer moved([&](const RecordedRequest&) {
       return CannedReply{status, "", target.baseUrl() + "/new/issues"};
     });
     Status s = reportIssue(minimal(), "v1.0.4", moved.baseUrl(), closedBase());
     ASSERT_FALSE(s.ok()) << status;
-    EXPECT_EQ(s.error(), "issue report: server returned 422: rejected");
-    auto reqs = target.requests();
-    ASSERT_EQ(reqs.size(), 1u) << status;
-    EXPECT_EQ(reqs[0].method, "POST");
-    EXPECT_EQ(reqs[0].target, "/new/issues");
-    EXPECT_EQ(reqs[0].body, moved.requests().at(0).body);
+    EXPECT_EQ(s.error(), "issue report: request failed: redirect to " + target.baseUrl() +
+                             "/new/issues not followed (only https to https)")
+        << status;
+    EXPECT_TRUE(target.requests().empty()) << status;
+    EXPECT_EQ(moved.requests().size(), 1u) << status;
   }
+}
+
+TEST(HttpsSchemeTest, OnlyHttpsAddressesCount) {
+  EXPECT_TRUE(startsWithHttps("https://kelvor.app/api"));
+  EXPECT_TRUE(startsWithHttps("HTTPS://kelvor.app"));
+  EXPECT_FALSE(startsWithHttps("http://kelvor.app"));
+  EXPECT_FALSE(startsWithHttps("https:/kelvor.app"));
+  EXPECT_FALSE(startsWithHttps(""));
 }
 
 TEST(ReportIssueTest, UnreachableServiceIsRequestFailed) {

@@ -21,6 +21,11 @@ export const replaceHostKey = (host: string, port: number) => none('ReplaceHostK
 export const exportHosts = (ids: string[], includeSecrets: boolean) => call<unknown>('ExportHosts', ids, includeSecrets);
 /** Reads hosts from a file the back end asks the user for; resolves with how many were added. */
 export const importHosts = async () => (await call<number | null>('ImportHosts')) ?? 0;
+/** ExportHosts with the secrets sealed under a passphrase (always includes them). */
+export const exportHostsSealed = (ids: string[], passphrase: string) => call<unknown>('ExportHostsSealed', ids, passphrase);
+/** Imports the sealed file ImportHosts answered "passphrase required" for; "" drops it. */
+export const importSealedHosts = async (passphrase: string) =>
+  (await call<number | null>('ImportSealedHosts', passphrase)) ?? 0;
 /** Adds the hosts of ~/.ssh/config: how many, and why the rest were not added. */
 export const importSSHConfig = async () =>
   (await call<SSHConfigImport | null>('ImportSSHConfig')) ?? { imported: 0, skipped: [] };

@@ -4,7 +4,7 @@
 import { dialogResponse, onDialogRequest } from '../bridge/services';
 import type { DialogRequest } from '../bridge/types';
 import { reporting } from '../bridge/errors';
-import { openDialog } from '../stores/dialogs';
+import { writable, type Readable } from 'svelte/store';
 
 function text(v: unknown): string | undefined {
   return typeof v === 'string' ? v : undefined;
@@ -54,12 +54,35 @@ export function answerRequest(requestId: string, path: string): Promise<void> {
   return dialogResponse(requestId, path);
 }
 
+export interface ChooserEntry {
+  request: DialogRequest;
+  close: (path?: string) => void;
+}
+
+// The in-page choosers waiting, first on screen. They have their own host
+// (ChooserHost, drawn above the dialog service's): the dialog that asked the
+// back end for a path (the export dialog, the host editor) stays open under it.
+const choosers = writable<ChooserEntry[]>([]);
+export const chooserQueue: Readable<ChooserEntry[]> = { subscribe: choosers.subscribe };
+
+/** Queues a chooser for the request; resolves when it closes. */
+export function showChooser(request: DialogRequest): Promise<string | undefined> {
+  return new Promise((resolve) => {
+    const entry: ChooserEntry = {
+      request,
+      close: (path) => {
+        choosers.update((all) => all.filter((e) => e !== entry));
+        resolve(path);
+      },
+    };
+    choosers.update((all) => [...all, entry]);
+  });
+}
+
 /**
  * Shows the in-page file chooser for every "dialog:request" (browser mode),
- * one after the other through the dialog service; returns the function that stops.
+ * one after the other; returns the function that stops.
  */
-let chooser: Promise<typeof import('./BrowserDialog.svelte')> | null = null;
-
 export function followDialogRequests(): () => void {
   const open = new Set<string>();
   return onDialogRequest((arg: unknown) => {
@@ -70,10 +93,7 @@ export function followDialogRequests(): () => void {
     }
     if (open.has(req.requestId)) return;
     open.add(req.requestId);
-    // One load for all: callbacks on the same promise run in the order the requests came.
-    chooser ??= import('./BrowserDialog.svelte');
-    void chooser
-      .then(({ default: BrowserDialog }) => openDialog(BrowserDialog, { request: req }))
+    void showChooser(req)
       .catch(reporting('show the file chooser'))
       .finally(() => open.delete(req.requestId));
   });

@@ -4,10 +4,14 @@
 import { importHosts, importSSHConfig, onHostImported, onHostsImported } from '../bridge/hosts';
 import type { SSHConfigImport } from '../bridge/types';
 import { hostStore } from '../stores/hosts';
+import { importSealedFile, isPassphraseRequired } from '../dialogs/importSealed';
 
 /** Asks the back end to import a file the user picks; resolves with how many hosts were added (0: cancelled). */
 export async function importHostsFile(): Promise<number> {
-  const count = await importHosts();
+  const count = await importHosts().catch((err) => {
+    if (isPassphraseRequired(err)) return importSealedFile();
+    throw err;
+  });
   if (count > 0) void hostStore.load();
   return count;
 }

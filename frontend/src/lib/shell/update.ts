@@ -31,3 +31,10 @@ export function startUpdateSchedule(
     clearTimeout(timer);
   };
 }
+
+/** " (v1.2.0)" after the notice when the answer names the version offered; '' when it does not. */
+export function offeredVersionSuffix(info: VersionInfo | null | undefined): string {
+  const v = String(info?.latestVersion ?? '').trim();
+  if (!v) return '';
+  return ` (${/^v/i.test(v) ? v : `v${v}`})`;
+}

@@ -16,6 +16,9 @@ import { get } from 'svelte/store';
 import { createLiveTerminals } from './liveTerminals';
 import { TerminalSession, type SessionDeps } from './session';
 import { loadTerminalFont, XtermWidget } from './xtermWidget';
+import { writeClipboard } from './clipboard';
+import { confirmMultiLinePaste } from './pasteConfirm';
+import { terminalPrefsFrom } from './terminalPrefs';
 
 export function pageSessionDeps(): SessionDeps {
   return {
@@ -45,7 +48,9 @@ export const liveTerminals = createLiveTerminals({
   async makeWidget(holder) {
     const fontSize = get(settingsStore.termFontSize);
     await loadTerminalFont(fontSize);
-    return new XtermWidget(holder, fontSize, get(settingsStore.appTheme));
+    const widget = new XtermWidget(holder, fontSize, get(settingsStore.appTheme));
+    widget.attachPreferences(terminalPrefsFrom(), { confirmPaste: confirmMultiLinePaste, writeClipboard });
+    return widget;
   },
   makeSession: (tab, widget, changed) => new TerminalSession(tab, widget, pageSessionDeps(), changed),
   tabExists: (id) => tabStore.snapshot().tabs.some((t) => t.id === id),

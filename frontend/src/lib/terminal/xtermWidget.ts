@@ -10,6 +10,8 @@ import { BlinkPause, namesBlinkMode } from './blinkPause';
 import { OutputFeed } from './outputFeed';
 import { paletteFor } from './palettes';
 import type { TerminalWidget } from './session';
+import type { Readable } from 'svelte/store';
+import { TerminalPrefsHooks, type PrefsDeps, type PrefsTerminal, type TerminalPrefs } from './terminalPrefs';
 
 export const TERMINAL_FONT = '"JetBrains Mono", "Fira Code", "Geist Mono Variable", monospace';
 
@@ -43,7 +45,14 @@ export class XtermWidget implements TerminalWidget {
   private readonly feed: OutputFeed;
   private readonly blink: BlinkPause;
 
-  constructor(container: HTMLElement, fontSize: number, theme: string) {
+  // The clipboard and bell preferences, once attached.
+  private prefs: TerminalPrefsHooks | null = null;
+
+  constructor(
+    private readonly container: HTMLElement,
+    fontSize: number,
+    theme: string,
+  ) {
     this.term = new Terminal({
       fontFamily: TERMINAL_FONT,
       fontSize,
@@ -111,8 +120,15 @@ export class XtermWidget implements TerminalWidget {
   focus() {
     this.term.focus();
   }
+  /** Applies the clipboard and bell preferences to this widget (terminalPrefs.ts). */
+  attachPreferences(prefs: Readable<TerminalPrefs>, deps?: PrefsDeps): TerminalPrefsHooks {
+    this.prefs?.dispose();
+    this.prefs = new TerminalPrefsHooks(this.term as unknown as PrefsTerminal, this.container, prefs, deps);
+    return this.prefs;
+  }
   /** Also releases the loaded add-ons. */
   dispose() {
+    this.prefs?.dispose();
     this.blink.dispose();
     this.feed.dispose();
     this.term.dispose();
