@@ -4,28 +4,16 @@
 // opens on any key; nothing locks while secure mode is off.
 
 import assert from 'node:assert/strict';
-import { afterEach, beforeEach, describe, it } from 'node:test';
-import { TempDirs, openApp, until } from './lib.mjs';
+import { describe, it } from 'node:test';
+import { appPerTest, until } from './lib.mjs';
 
 describe('lock screen', { timeout: 180_000 }, () => {
-  let dirs;
   let app;
   let page;
 
-  beforeEach(async () => {
-    dirs = new TempDirs();
-    app = await openApp(dirs);
-    page = app.page;
-  });
-
-  afterEach(async () => {
-    try {
-      if (app) assert.deepEqual(app.seen.pageErrors, []);
-    } finally {
-      await app?.close();
-      app = undefined;
-      await dirs.cleanup();
-    }
+  appPerTest((a) => {
+    app = a;
+    page = a?.page;
   });
 
   const lockShown = () => page.getByTestId('lock-screen').count();

@@ -2,28 +2,16 @@
 // across a reload, toggles writing their keys, the font scaling at once.
 
 import assert from 'node:assert/strict';
-import { afterEach, beforeEach, describe, it } from 'node:test';
-import { TempDirs, openApp, until, waitReady } from './lib.mjs';
+import { describe, it } from 'node:test';
+import { appPerTest, until, waitReady } from './lib.mjs';
 
 describe('preferences dialog', { timeout: 120_000 }, () => {
-  let dirs;
   let app;
   let page;
 
-  beforeEach(async () => {
-    dirs = new TempDirs();
-    app = await openApp(dirs);
-    page = app.page;
-  });
-
-  afterEach(async () => {
-    try {
-      if (app) assert.deepEqual(app.seen.pageErrors, []);
-    } finally {
-      await app?.close();
-      app = undefined;
-      await dirs.cleanup();
-    }
+  appPerTest((a) => {
+    app = a;
+    page = a?.page;
   });
 
   const setting = (key) => page.evaluate((k) => window.__kelvor.GetAllSettings().then((m) => m[k]), key);

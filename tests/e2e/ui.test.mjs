@@ -4,28 +4,16 @@
 // typing in a terminal on the built-in local host.
 
 import assert from 'node:assert/strict';
-import { afterEach, beforeEach, describe, it } from 'node:test';
-import { TempDirs, hostRows, openApp, waitReady } from './lib.mjs';
+import { describe, it } from 'node:test';
+import { appPerTest, hostRows, waitReady } from './lib.mjs';
 
 describe('KelvorSSH user interface', { timeout: 180_000 }, () => {
-  let dirs;
   let app;
   let page;
 
-  beforeEach(async () => {
-    dirs = new TempDirs();
-    app = await openApp(dirs);
-    page = app.page;
-  });
-
-  afterEach(async () => {
-    try {
-      if (app) assert.deepEqual(app.seen.pageErrors, []);
-    } finally {
-      await app?.close();
-      app = undefined;
-      await dirs.cleanup();
-    }
+  appPerTest((a) => {
+    app = a;
+    page = a?.page;
   });
 
   const tabTitles = (panel) =>
