@@ -83,16 +83,25 @@ export function openTerminalTab(host: Host, tabs: Pick<TabStore, 'open'> = tabSt
   return tabs.open({ hostId: host.id, type: 'terminal', title: host.name, ...(tmuxSession ? { tmuxSession } : {}) });
 }
 
+/**
+ * What follows a successful Connect: the host counts as connected, tmux is
+ * asked about, and with viaJumps the jump hosts connected on the way are
+ * marked too. label names the host in logged failures.
+ */
+function markConnectedHost(deps: ConnectDeps, hostId: string, label: string, viaJumps: boolean): void {
+  deps.hosts.setConnected(hostId, true);
+  if (viaJumps) deps.hosts.markConnected().catch(ignoring(`ask which hosts connecting ${label} connected`));
+  deps.tmuxAvailable(hostId).then(
+    (flag) => deps.tmux.setAvailable(hostId, flag),
+    ignoring(`ask whether tmux is installed on ${label}`),
+  );
+}
+
 /** Connects a host again after its connection dropped; no tab opens (its tabs come back by themselves). */
 export async function reconnectHost(hostId: string, deps: ConnectDeps = defaults()): Promise<void> {
   await deps.connect(hostId);
-  deps.hosts.setConnected(hostId, true);
-  // Jump hosts on the way were connected again too.
-  deps.hosts.markConnected().catch(ignoring(`ask which hosts connecting ${hostId} connected`));
-  deps.tmuxAvailable(hostId).then(
-    (flag) => deps.tmux.setAvailable(hostId, flag),
-    ignoring(`ask whether tmux is installed on host ${hostId}`),
-  );
+  // Its jump hosts, if any, were connected again too.
+  markConnectedHost(deps, hostId, `host ${hostId}`, true);
 }
 
 export type Connector = ReturnType<typeof createConnector>;
@@ -130,13 +139,7 @@ export function createConnector(deps: ConnectDeps = defaults()) {
     let changed: ChangedKey | null = null;
     try {
       await deps.connect(host.id);
-      deps.hosts.setConnected(host.id, true);
-      // The jump hosts on the way were connected too.
-      if (host.jump_host_id) deps.hosts.markConnected().catch(ignoring(`ask which hosts ${host.name} connected`));
-      deps.tmuxAvailable(host.id).then(
-        (flag) => deps.tmux.setAvailable(host.id, flag),
-        ignoring(`ask whether tmux is installed on ${host.name}`),
-      );
+      markConnectedHost(deps, host.id, host.name, !!host.jump_host_id);
       openTerminalTab(host, deps.tabs);
     } catch (err) {
       const text = errorText(err);

@@ -6,6 +6,7 @@
 
 import { writable, type Readable } from 'svelte/store';
 import { subscribe } from '../bridge/core';
+import { errorText } from '../bridge/errors';
 import type { Host } from '../bridge/types';
 import { hostStore } from '../stores/hosts';
 import { notify } from '../stores/notifications';
@@ -75,7 +76,7 @@ export function watchConnectionLoss(deps: LossDeps): () => void {
           await deps.reconnect(id);
           return;
         } catch (err) {
-          const text = err instanceof Error ? err.message : String(err);
+          const text = errorText(err);
           if (state.cancelled) return;
           if (retryStops(text) || now() - started + retryDelayMs(attempt + 1) > RETRY_GIVE_UP_MS) {
             deps.notify(`${names.get(id) ?? id}: reconnecting stopped: ${text}`);
