@@ -77,7 +77,10 @@ class App {
   // Bound-method bodies, callable directly (tests, links).
   Status connect(const std::string& hostId);
   void disconnect(const std::string& hostId);
-  // connect(), with the names of the hosts already on the way to this one
+  // Takes the host's session out of the registry (null when there is none,
+  // or when `of` is given and the session runs another connection).
+  std::shared_ptr<Session> unregisterSession(const std::string& hostId, const ssh::Connection* of = nullptr);
+  // connect(), with the ids of the hosts already on the way to this one
   // (a host that is its own jump host, directly or further up, is refused).
   Status connectRouted(const std::string& hostId, std::vector<std::string>& route);
   // A connection that dropped by itself: unregistered and closed in the

@@ -219,27 +219,24 @@ void App::disconnect(const std::string& hostId) {
     std::lock_guard<std::mutex> lock(lostForwardsMu_);
     lostForwards_.erase(hostId);
   }
-  std::shared_ptr<Session> s;
-  {
-    std::unique_lock lock(sessionsMu_);
-    auto it = sessions_.find(hostId);
-    if (it == sessions_.end()) return;
-    s = std::move(it->second);
-    sessions_.erase(it);
-  }
+  auto s = unregisterSession(hostId);
+  if (!s) return;
   // Closed outside the registry's lock, so other hosts' calls never wait on it.
   closeSession(*s);
 }
 
+std::shared_ptr<Session> App::unregisterSession(const std::string& hostId, const ssh::Connection* of) {
+  std::unique_lock lock(sessionsMu_);
+  auto it = sessions_.find(hostId);
+  if (it == sessions_.end() || (of && it->second->client.get() != of)) return nullptr;
+  auto s = std::move(it->second);
+  sessions_.erase(it);
+  return s;
+}
+
 void App::connectionLost(const std::string& hostId, const ssh::Connection* conn, const std::string& reason) {
-  std::shared_ptr<Session> s;
-  {
-    std::unique_lock lock(sessionsMu_);
-    auto it = sessions_.find(hostId);
-    if (conn == nullptr || it == sessions_.end() || it->second->client.get() != conn) return;
-    s = std::move(it->second);
-    sessions_.erase(it);
-  }
+  auto s = conn ? unregisterSession(hostId, conn) : nullptr;
+  if (!s) return;
   // The forwards that ran start again once the host is connected again.
   std::vector<host::ForwardConfig> running;
   {
