@@ -6,7 +6,8 @@
 // the min–max over the runs, with the ratio ours ÷ OpenSSH of the medians.
 // Usage: delay_bench [--rtt 20,100] [--rate 0,100] [--mib 256] [--limited-mib 64]
 //                    [--runs 3] [--only sftp,cat,forward,echo] [--memory MIB]
-// --rate is in Mbit/s (0: no limit). Needs root (the sshd fixture makes a user).
+// --rate is in Mbit/s (0: no limit). ECHO_SAMPLES=1 prints every keystroke's
+// echo time (ours) to stderr. Needs root (the sshd fixture makes a user).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -188,6 +189,10 @@ class Bench {
     stop = true;
     cancel.cancel();
     bulk.join();
+    if (std::getenv("ECHO_SAMPLES")) {
+      for (double r : rtt) std::fprintf(stderr, "%.0f ", r);
+      std::fprintf(stderr, "\n");
+    }
     term.value()->close();
     s.value()->Close();
     conn->close();

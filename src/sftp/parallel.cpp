@@ -158,13 +158,10 @@ Status SFTPSession::downloadParallel(const std::string& remotePath, const std::s
   }
   Pieces pieces(total);
   Outcome outcome(cancel);
-  // The channels share the link: each starts from its share of what one
-  // channel learnt, so that together they do not burst past it.
-  const detail::Pacer learnt0 = pacerFor(false);
-  const detail::Pacer start(std::max<std::size_t>(learnt0.target() / clients.size(), detail::Pacer::kPaceFloorBytes),
-                            learnt0.cap());
+  // The channels share the link, and so one pacer: together they start
+  // from what one channel learnt, and do not burst past it.
+  detail::SharedPacer pacer(pacerFor(false), clients.size());
   runAll(clients.size(), [&](std::size_t i) {
-    detail::Pacer pacer = start;
     Status st = detail::pipelinedReadPieces(
         *clients[i], handles[i], pieces.next(), readSize_, readWindow_,
         [&](uint64_t offset, std::string_view data) -> Status {
@@ -179,11 +176,8 @@ Status SFTPSession::downloadParallel(const std::string& remotePath, const std::s
         },
         outcome.stop(), &pacer);
     if (!st) outcome.failed(std::move(st));
-    if (i == 0 && st) {
-      pacer.scale(clients.size());
-      learnt(false, pacer);
-    }
   });
+  if (outcome.result()) learnt(false, pacer.learnt());
   // The session's own handle is closed by the caller.
   for (std::size_t i = 1; i < clients.size(); i++) {
     (void)clients[i]->submit([&](uint32_t id) { return encodeClose(id, handles[i]); }, [](Result<Reply>) {});
@@ -205,24 +199,18 @@ Status SFTPSession::uploadParallel(const std::string& partial, const std::string
   }
   Pieces pieces(total);
   Outcome outcome(cancel);
-  // The channels share the link: each starts from its share of what one
-  // channel learnt, so that together they do not burst past it.
-  const detail::Pacer learnt0 = pacerFor(true);
-  const detail::Pacer start(std::max<std::size_t>(learnt0.target() / clients.size(), detail::Pacer::kPaceFloorBytes),
-                            learnt0.cap());
+  // One pacer for all channels, as for a download.
+  detail::SharedPacer pacer(pacerFor(true), clients.size());
   // Each channel closes its own handle: after its last write (waited for,
   // so that the file is complete before the rename) or at once on failure.
   runAll(clients.size(), [&](std::size_t i) {
-    detail::Pacer pacer = start;
     Status st = detail::pipelinedWritePieces(*clients[i], handles[i], pieces.next(), writeSize_, writeWindow_, source,
                                              acked, outcome.stop(), &pacer);
     if (!st) outcome.failed(std::move(st));
-    if (i == 0 && st) {
-      pacer.scale(clients.size());
-      learnt(true, pacer);
-    }
   });
-  return outcome.result();
+  Status result = outcome.result();
+  if (result) learnt(true, pacer.learnt());
+  return result;
 }
 
 }  // namespace kelvor::sftp

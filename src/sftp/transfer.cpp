@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -150,18 +151,31 @@ class Batch {
 };
 
 // The bytes in flight a transfer may add to: under the pacer's target when
-// pacing, and at most `window` requests in any case.
+// pacing, and at most `window` requests (enough for the pacer's) in any case.
+template <class P>
 struct Budget {
-  Budget(std::size_t window, Pacer* pacer) : window(window), pacer(pacer) {}
+  Budget(std::size_t window, uint32_t chunk, P* pacer)
+      : window(std::max<std::size_t>(pacer ? std::max(window, pacer->requestsFor(chunk)) : window, 1)), pacer(pacer) {}
   bool room(std::size_t requests, std::size_t bytes, uint32_t next) const {
     if (requests >= window) return false;
-    return pacer == nullptr || requests == 0 || bytes + next <= pacer->target();
+    return pacer == nullptr || requests == 0 || admits(bytes + next);
   }
   void answered(const Slot& s) {
     if (pacer) pacer->answered(s.length, s.sent, s.answered);
   }
+  // The size of the next request, at most `full`.
+  uint32_t request(uint32_t full) const { return pacer ? pacer->request(full) : full; }
   std::size_t window;
-  Pacer* pacer;
+  P* pacer;
+
+ private:
+  bool admits(std::size_t bytes) const {
+    if constexpr (std::is_same_v<P, Pacer>) {
+      return bytes <= pacer->target();
+    } else {
+      return pacer->admits(bytes);
+    }
+  }
 };
 
 }  // namespace
@@ -175,10 +189,8 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
   Batch batch(client, sh, true);
   uint64_t next = 0;
   bool probing = false;  // a read at or past sizeHint is in flight
-  if (window == 0) window = 1;
   if (chunk == 0) chunk = 1;
-  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
-  Budget budget(window, pacer);
+  Budget budget(window, chunk, pacer);
   std::size_t inFlight = 0;  // bytes asked for and not yet taken in
 
   for (;;) {
@@ -191,8 +203,8 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
     // whether the file grew.
     for (;;) {
       if (eofSeen || (next >= sizeHint && probing)) break;
-      uint32_t length = chunk;
-      if (next < sizeHint && sizeHint - next < chunk) length = static_cast<uint32_t>(sizeHint - next);
+      uint32_t length = budget.request(chunk);
+      if (next < sizeHint && sizeHint - next < length) length = static_cast<uint32_t>(sizeHint - next);
       if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
       if (next >= sizeHint) probing = true;
       batch.bytes() += encodeRead(0, handle, next, length);
@@ -248,10 +260,8 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
   uint64_t offset = 0;
   bool sourceDone = false;
   bool closeSent = false;
-  if (window == 0) window = 1;
   if (chunk == 0) chunk = 1;
-  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
-  Budget budget(window, pacer);
+  Budget budget(window, chunk, pacer);
   std::size_t inFlight = 0;  // bytes written and not yet confirmed
   const std::size_t header = writeHeaderSize(handle);
 
@@ -265,14 +275,16 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
 
   for (;;) {
     if (isCancelled(*sh)) return failed(Error{kCancelledText});
-    while (!sourceDone && budget.room(queue.size() + batch.count(), inFlight + batch.requested(), chunk)) {
+    for (uint32_t step = budget.request(chunk);
+         !sourceDone && budget.room(queue.size() + batch.count(), inFlight + batch.requested(), step);
+         step = budget.request(chunk)) {
       std::string& bytes = batch.bytes();
       if (bytes.empty()) bytes.reserve(kBatchBytes + header + chunk);  // never copied while it grows
       const std::size_t at = bytes.size();
-      bytes.resize(at + header + chunk);
-      Result<std::size_t> n = source(bytes.data() + at + header, chunk);
+      bytes.resize(at + header + step);
+      Result<std::size_t> n = source(bytes.data() + at + header, step);
       if (!n) return failed(std::move(n).takeError());
-      const std::size_t got = std::min<std::size_t>(n.value(), chunk);
+      const std::size_t got = std::min<std::size_t>(n.value(), step);
       if (got == 0) {
         bytes.resize(at);
         sourceDone = true;
@@ -320,15 +332,13 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
 
 Status pipelinedReadPieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
                            std::size_t window, const std::function<Status(uint64_t offset, std::string_view data)>& sink,
-                           const CancelToken* cancel, Pacer* pacer) {
+                           const CancelToken* cancel, SharedPacer* pacer) {
   auto sh = std::make_shared<Shared>();
   const CancelToken::Subscription watching = watch(cancel, sh);
   std::deque<SlotPtr> queue;
   Batch batch(client, sh, true);
-  if (window == 0) window = 1;
   if (chunk == 0) chunk = 1;
-  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
-  Budget budget(window, pacer);
+  Budget budget(window, chunk, pacer);
   std::size_t inFlight = 0;
   bool more = true;
   uint64_t pieceAt = 0, pieceEnd = 0;  // what is left of the current piece
@@ -341,7 +351,7 @@ Status pipelinedReadPieces(Client& client, const std::string& handle, const Next
         pieceEnd = pieceAt + len;
         if (len == 0) continue;
       }
-      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunk, pieceEnd - pieceAt));
+      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(budget.request(chunk), pieceEnd - pieceAt));
       if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
       batch.bytes() += encodeRead(0, handle, pieceAt, length);
       batch.added(std::make_shared<Slot>(pieceAt, length));
@@ -380,15 +390,13 @@ Status pipelinedReadPieces(Client& client, const std::string& handle, const Next
 
 Status pipelinedWritePieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
                             std::size_t window, const PieceSource& source,
-                            const std::function<void(std::size_t n)>& acked, const CancelToken* cancel, Pacer* pacer) {
+                            const std::function<void(std::size_t n)>& acked, const CancelToken* cancel, SharedPacer* pacer) {
   auto sh = std::make_shared<Shared>();
   const CancelToken::Subscription watching = watch(cancel, sh);
   std::deque<SlotPtr> queue;
   Batch batch(client, sh, false);
-  if (window == 0) window = 1;
   if (chunk == 0) chunk = 1;
-  if (pacer) window = std::max<std::size_t>(window, (pacer->cap() + chunk - 1) / chunk);
-  Budget budget(window, pacer);
+  Budget budget(window, chunk, pacer);
   std::size_t inFlight = 0;
   bool more = true, closeSent = false;
   uint64_t pieceAt = 0, pieceEnd = 0;
@@ -414,7 +422,7 @@ Status pipelinedWritePieces(Client& client, const std::string& handle, const Nex
         pieceEnd = pieceAt + len;
         if (len == 0) continue;
       }
-      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunk, pieceEnd - pieceAt));
+      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(budget.request(chunk), pieceEnd - pieceAt));
       if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
       std::string& bytes = batch.bytes();
       if (bytes.empty()) bytes.reserve(kBatchBytes + header + chunk);
@@ -449,29 +457,112 @@ Status pipelinedWritePieces(Client& client, const std::string& handle, const Nex
 }
 
 void Pacer::answered(std::size_t bytes, Clock::time_point sent, Clock::time_point now) {
-  if (now > sent) minRtt_ = std::min(minRtt_, now - sent);
+  using Seconds = std::chrono::duration<double>;
+  last_ = bytes;
+  // Includes the answer's own time on the wire: once requests are cut
+  // small on a slow link, that is short too.
+  if (now > sent) {
+    minRtt_ = std::min(minRtt_, now - sent);
+    spanRtt_ = std::min(spanRtt_, now - sent);
+  }
   if (since_ == Clock::time_point{}) {
     since_ = now;
     return;  // the first answer starts the measurement
   }
+  // Channels sharing a pacer report in their own order: an answer from
+  // before this measurement began belonged to the last one.
+  if (now < since_) return;
   bytes_ += bytes;
   const auto span = now - since_;
   // A rate needs at least a round trip (and a few milliseconds) of answers.
   if (span < std::max<Clock::duration>(minRtt_, std::chrono::milliseconds(2))) return;
-  rates_[nextRate_++ % rates_.size()] = static_cast<double>(bytes_) / std::chrono::duration<double>(span).count();
+  rates_[nextRate_++ % rates_.size()] = static_cast<double>(bytes_) / Seconds(span).count();
+  // Every answer of this measurement waited in a queue: the link is full.
+  const bool queued = spanRtt_ > minRtt_ + minRtt_ / 4 + std::chrono::milliseconds(1);
   since_ = now;
   bytes_ = 0;
-  // The best recent rate is what the link can carry: a dip (the server busy
-  // for a moment) does not shrink what is kept in flight.
-  const double rate = *std::max_element(rates_.begin(), rates_.end());
-  const double rtt = std::chrono::duration<double>(minRtt_).count();
+  spanRtt_ = Clock::duration::max();
   if (minRtt_ < kShortRtt) {
     target_ = initial_;
     return;
   }
-  const double want = rate * (kRttGain * rtt + std::chrono::duration<double>(kQueueAllowance).count());
-  target_ = static_cast<std::size_t>(std::clamp(want, static_cast<double>(std::min(kPaceFloorBytes, cap_)),
-                                                static_cast<double>(cap_)));
+  const double rate = bestRate();
+  const double bdp = rate * Seconds(minRtt_).count();
+  double want;
+  if (startup_ && queued) {
+    startup_ = false;
+  } else if (startup_) {
+    if (rate >= fullRate_ * kGrowth) {
+      fullRate_ = rate;
+      flat_ = 0;
+    } else if (++flat_ >= kFlatRounds) {
+      startup_ = false;
+    }
+  }
+  if (startup_) {
+    want = kStartupGain * bdp;
+  } else {
+    const double gain = ++round_ % kProbeEvery == 0 ? kProbeGain : 1.0;
+    want = gain * bdp + static_cast<double>(last_) + rate * Seconds(kQueueAllowance).count();
+  }
+  target_ = static_cast<std::size_t>(
+      std::clamp(want, static_cast<double>(std::min(kPaceFloorBytes, cap_)), static_cast<double>(cap_)));
+}
+
+std::uint32_t Pacer::request(std::uint32_t full) const {
+  if (startup_ || minRtt_ < kShortRtt) return full;
+  // In whole pages, so that the server's reads stay aligned.
+  const double wanted = bestRate() * std::chrono::duration<double>(kRequestTime).count();
+  const auto pages = static_cast<std::uint32_t>(std::min(wanted, static_cast<double>(full))) / 4096 * 4096;
+  return std::clamp(pages, std::min(full, kSmallestRequest), full);
+}
+
+Pacer Pacer::withCap(std::size_t cap) const {
+  Pacer p = *this;
+  p.cap_ = cap;
+  p.initial_ = std::min(p.initial_, cap);
+  p.target_ = std::min(p.target_, cap);
+  return p;
+}
+
+void Pacer::regrow() {
+  startup_ = true;
+  spanRtt_ = Clock::duration::max();
+  fullRate_ = 0;
+  flat_ = 0;
+}
+
+SharedPacer::SharedPacer(const Pacer& learnt, std::size_t channels)
+    : pacer_(learnt.withCap(learnt.cap() * std::max<std::size_t>(channels, 1))),
+      channels_(std::max<std::size_t>(channels, 1)),
+      cap_(learnt.cap()) {
+  pacer_.regrow();
+  pacer_.restart();
+}
+
+void SharedPacer::answered(std::size_t bytes, Pacer::Clock::time_point sent, Pacer::Clock::time_point now) {
+  std::lock_guard<std::mutex> lk(mu_);
+  pacer_.answered(bytes, sent, now);
+}
+
+bool SharedPacer::admits(std::size_t bytes) const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return bytes <= pacer_.target() / channels_;
+}
+
+std::uint32_t SharedPacer::request(std::uint32_t full) const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return pacer_.request(full);
+}
+
+std::size_t SharedPacer::requestsFor(std::uint32_t full) const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return (pacer_.requestsFor(full) + channels_ - 1) / channels_;
+}
+
+Pacer SharedPacer::learnt() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return pacer_.withCap(cap_);
 }
 
 void ChunkProgress::add(int64_t n) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -20,24 +21,39 @@ namespace kelvor::sftp::detail {
 // it holds this many bytes, or when the transfer is about to wait.
 inline constexpr std::size_t kBatchBytes = 256 * 1024;
 
-// Sizes the bytes a transfer keeps in flight to the link it runs over.
-// It starts at `initial` and, once answers come in, keeps
-//   best recent rate × (kRttGain × shortest round trip + kQueueAllowance)
-// in flight: a little more than the link's bandwidth-delay product, so that
-// a long fat link is filled while a slow one (a rate-limited line) does not
-// queue seconds of bulk data ahead of a terminal's echo on the same
-// connection. While the amount in flight is what limits the rate, each round
-// trip raises it by kRttGain. Bounded by [kPaceFloorBytes, cap]. On a link
-// of under kShortRtt (loopback, a LAN) it stays at `initial`: there the
-// server's processing, not the round trip, is what more requests would
-// have to cover. Not thread-safe: one transfer thread's at a time.
+// Sizes the bytes a transfer keeps in flight, and the requests it cuts them
+// into, to the link it runs over. It starts at `initial`. Answers give the
+// link's rate (the best of the recent measurements: a dip, the server busy
+// for a moment, does not shrink it) and its round trip (the shortest seen).
+// Two phases:
+// - start-up: twice the bandwidth-delay product, which doubles what is in
+//   flight each round trip while that is what limits the rate, until the
+//   rate stops growing (by kGrowth) for kFlatRounds measurements, or every
+//   answer of a measurement took a quarter longer than the shortest round
+//   trip (a queue has formed: the link is full);
+// - steady: one bandwidth-delay product, plus the request being received
+//   and kQueueAllowance of queue, with a kProbeGain probe every kProbeEvery
+//   measurements in case the link has grown.
+// So a long fat link is filled, while on a slow one (a rate-limited line)
+// the standing queue ahead of a terminal's echo on the same connection stays
+// a few milliseconds; there requests are also cut to kRequestTime of the
+// line each, so that one reply on the wire does not hold the echo up.
+// Bounded by [kPaceFloorBytes, cap]. On a link of under kShortRtt
+// (loopback, a LAN) it stays at `initial`: there the server's processing,
+// not the round trip, is what more requests would have to cover. Not
+// thread-safe: one transfer thread's at a time.
 class Pacer {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr double kRttGain = 1.5;
-  // The standing queue allowed beyond that, as time.
-  static constexpr std::chrono::milliseconds kQueueAllowance{10};
+  static constexpr double kStartupGain = 2.0;
+  static constexpr double kGrowth = 1.25;
+  static constexpr int kFlatRounds = 3;
+  static constexpr double kProbeGain = 1.25;
+  static constexpr int kProbeEvery = 8;
+  static constexpr std::chrono::milliseconds kQueueAllowance{5};
+  static constexpr std::chrono::milliseconds kRequestTime{2};
   static constexpr std::size_t kPaceFloorBytes = 256 * 1024;
+  static constexpr std::uint32_t kSmallestRequest = 32 * 1024;
   static constexpr std::chrono::milliseconds kShortRtt{1};
 
   Pacer(std::size_t initial, std::size_t cap) : initial_(std::min(initial, cap)), target_(initial_), cap_(cap) {}
@@ -45,27 +61,68 @@ class Pacer {
   void answered(std::size_t bytes, Clock::time_point sent, Clock::time_point now);
   std::size_t target() const { return target_; }
   std::size_t cap() const { return cap_; }
-  // `n` channels' worth of what this one keeps in flight (within the bounds).
-  void scale(std::size_t n) {
-    target_ = std::clamp(target_ * n, std::min(kPaceFloorBytes, cap_), cap_);
+  // The size of the next request, at most `full`: smaller only once the
+  // link is known to be slow.
+  std::uint32_t request(std::uint32_t full) const;
+  // The most requests a transfer may need to keep `cap` in flight.
+  std::size_t requestsFor(std::uint32_t full) const {
+    const std::uint32_t smallest = std::max<std::uint32_t>(1, std::min(full, kSmallestRequest));
+    return (cap_ + smallest - 1) / smallest;
   }
   // A new transfer begins: what was learnt of the link stays, the
   // measurement in progress starts afresh.
   void restart() {
     since_ = {};
     bytes_ = 0;
+    spanRtt_ = Clock::duration::max();
   }
   Clock::duration minRtt() const { return minRtt_; }
+  bool steady() const { return !startup_; }
+  // The same, with another cap.
+  Pacer withCap(std::size_t cap) const;
+  // Back to start-up: grow from what is in flight now until the rate stops.
+  void regrow();
 
  private:
+  double bestRate() const { return *std::max_element(rates_.begin(), rates_.end()); }
+
   std::size_t initial_;
   std::size_t target_;
   std::size_t cap_;
   Clock::duration minRtt_ = Clock::duration::max();
   Clock::time_point since_{};  // start of the current measurement
   std::size_t bytes_ = 0;      // answered since then
+  Clock::duration spanRtt_ = Clock::duration::max();  // the shortest round trip since then
+  std::size_t last_ = 0;       // the size of the last request answered
   std::array<double, 8> rates_{};  // the last measurements, bytes per second
   std::size_t nextRate_ = 0;
+  bool startup_ = true;
+  double fullRate_ = 0;  // start-up: the rate the last growth reached
+  int flat_ = 0;         // start-up: measurements since it grew
+  std::size_t round_ = 0;
+};
+
+// One pacer for the channels of one transfer, which share the link: the
+// answers of all of them teach it, and each keeps its share of the target
+// in flight. Thread-safe.
+class SharedPacer {
+ public:
+  // `learnt` is what one channel knows of the link; `channels` of them may
+  // keep up to `channels` × its cap in flight, and grow towards that anew.
+  SharedPacer(const Pacer& learnt, std::size_t channels);
+  void answered(std::size_t bytes, Pacer::Clock::time_point sent, Pacer::Clock::time_point now);
+  // Whether one channel with `bytes` in flight may have that many.
+  bool admits(std::size_t bytes) const;
+  std::uint32_t request(std::uint32_t full) const;
+  std::size_t requestsFor(std::uint32_t full) const;
+  // What was learnt, for the next transfer.
+  Pacer learnt() const;
+
+ private:
+  mutable std::mutex mu_;
+  Pacer pacer_;  // under mu_
+  std::size_t channels_;
+  std::size_t cap_;  // one channel's
 };
 
 // Reads the handle from offset 0 to end of file with up to `window` reads of
@@ -112,7 +169,7 @@ using NextPiece = std::function<bool(uint64_t& offset, uint32_t& length, uint32_
 // transfer". Blocking.
 Status pipelinedReadPieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
                            std::size_t window, const std::function<Status(uint64_t offset, std::string_view data)>& sink,
-                           const CancelToken* cancel, Pacer* pacer);
+                           const CancelToken* cancel, SharedPacer* pacer);
 
 // Fills dst with the `length` bytes at `offset` of what is being sent.
 using PieceSource = std::function<Status(uint64_t offset, char* dst, uint32_t length)>;
@@ -122,7 +179,7 @@ using PieceSource = std::function<Status(uint64_t offset, char* dst, uint32_t le
 // waiting). Blocking.
 Status pipelinedWritePieces(Client& client, const std::string& handle, const NextPiece& next, uint32_t chunk,
                             std::size_t window, const PieceSource& source,
-                            const std::function<void(std::size_t n)>& acked, const CancelToken* cancel, Pacer* pacer);
+                            const std::function<void(std::size_t n)>& acked, const CancelToken* cancel, SharedPacer* pacer);
 
 // Reports progress at every chunk boundary: one call per `chunk` bytes, in
 // order, with the cumulative count and the total, and one more for a last

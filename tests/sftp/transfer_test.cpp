@@ -459,45 +459,76 @@ TEST(ChunkProgressTest, OneCallPerChunkWhateverThePieces) {
 namespace kelvor::sftp {
 namespace {
 
-// Feeds the pacer answers of 256 KiB each at `rate` bytes/s, every one sent
-// `rtt` before it came, for `seconds`; answers its target at the end.
+// Feeds the pacer the answers of a link of `rate` bytes/s and a round trip of
+// `rtt` for `seconds`: each answer the size the pacer asks for (at most
+// 256 KiB), sent a round trip plus its own time on the wire before it came.
+// Answers its target at the end.
 std::size_t paceAt(detail::Pacer& p, double rate, std::chrono::microseconds rtt, double seconds) {
   using C = detail::Pacer::Clock;
-  const std::size_t piece = 256 * 1024;
-  const auto step = std::chrono::duration_cast<C::duration>(std::chrono::duration<double>(piece / rate));
-  C::time_point now = C::time_point{} + std::chrono::hours(1);
-  for (double t = 0; t < seconds; t += piece / rate) {
-    now += step;
-    p.answered(piece, now - rtt, now);
+  static C::time_point now = C::time_point{} + std::chrono::hours(1);  // one clock for every call
+  for (double t = 0; t < seconds;) {
+    const uint32_t piece = p.request(256 * 1024);
+    const auto wire = std::chrono::duration_cast<C::duration>(std::chrono::duration<double>(piece / rate));
+    now += wire;
+    p.answered(piece, now - rtt - wire, now);
+    t += std::chrono::duration<double>(wire).count();
   }
   return p.target();
 }
 
 // What a transfer keeps in flight follows the link: the most on a long fast
-// link, about a round trip's worth plus a short queue on a slow one, and
-// neither below the floor nor above the cap.
+// link; on a slow one a round trip's worth plus a request and a few
+// milliseconds of queue, in small requests; neither below the floor nor
+// above the cap.
 TEST(PacerTest, InFlightFollowsTheLink) {
   struct Case {
     const char* link;
     double rate;  // bytes/s the answers come at
     int rttUs;
     std::size_t low, high;  // where the target ends
+    uint32_t request;       // the request size it ends with
+    double seconds = 2;     // of answers
   };
   const std::size_t cap = kDownloadPaceCapBytes;
+  const uint32_t full = 256 * 1024;
   const Case cases[] = {
       // Under a millisecond the server's processing is what requests cover.
-      {"loopback", 1e9, 300, kTransferWindowBytes, kTransferWindowBytes},
-      {"100 ms, fast", 400e6, 100000, cap, cap},
-      // 100 Mbit/s, 40 ms plus one reply's time on the wire: 12.5e6 × (1.5 × 0.058 + 0.01).
-      {"100 Mbit/s, 58 ms", 12.5e6, 58000, 1'100'000, 1'300'000},
-      {"slow and short", 1e6, 1000, detail::Pacer::kPaceFloorBytes, detail::Pacer::kPaceFloorBytes},
+      {"loopback", 1e9, 300, kTransferWindowBytes, kTransferWindowBytes, full},
+      {"100 ms, fast", 400e6, 100000, cap, cap, full},
+      // 100 Mbit/s, 40 ms: 500 kB on the line, a 32 KiB request and 5 ms of
+      // queue (62.5 kB); one measurement in eight probes for 25 % more.
+      {"100 Mbit/s, 40 ms", 12.5e6, 40000, 590'000, 720'000, 32 * 1024},
+      {"1 Gbit/s, 20 ms", 125e6, 20000, 3'300'000, 4'400'000, 249856},
+      // A 256 KiB answer takes a quarter second here: a few of them to learn that.
+      {"slow and short", 1e6, 1000, detail::Pacer::kPaceFloorBytes, detail::Pacer::kPaceFloorBytes, 32 * 1024, 10},
   };
   for (const Case& c : cases) {
     detail::Pacer p(kTransferWindowBytes, cap);
-    const std::size_t t = paceAt(p, c.rate, std::chrono::microseconds(c.rttUs), 2.0);
+    const std::size_t t = paceAt(p, c.rate, std::chrono::microseconds(c.rttUs), c.seconds);
     EXPECT_GE(t, c.low) << c.link;
     EXPECT_LE(t, c.high) << c.link;
+    EXPECT_EQ(p.request(full), c.request) << c.link;
   }
+}
+
+// While what is in flight limits the rate, start-up doubles it each round
+// trip: a long fast link is full within a few round trips, not dozens.
+TEST(PacerTest, StartUpDoublesUntilTheLinkIsFull) {
+  detail::Pacer p(detail::Pacer::kPaceFloorBytes, kDownloadPaceCapBytes);
+  using C = detail::Pacer::Clock;
+  const auto rtt = std::chrono::milliseconds(50);
+  const std::size_t piece = 256 * 1024;
+  C::time_point now = C::time_point{} + std::chrono::hours(2);
+  const C::time_point start = now;
+  // A link with no limit of its own: answers come at what is in flight per
+  // round trip, each a round trip after it was sent.
+  while (p.target() < kDownloadPaceCapBytes && now - start < std::chrono::seconds(2)) {
+    now += std::chrono::duration_cast<C::duration>(rtt * (static_cast<double>(piece) / static_cast<double>(p.target())));
+    p.answered(piece, now - rtt, now);
+  }
+  EXPECT_EQ(p.target(), kDownloadPaceCapBytes);
+  // 256 KiB to 8 MiB is five doublings, a measurement (a round trip) each.
+  EXPECT_LE(now - start, rtt * 8);
 }
 
 // Before any answer, and after a short dip in the rate, the amount in
