@@ -14,7 +14,7 @@
 #include "common/log.h"
 #include "shell/desktop.h"
 #include "shell/link_socket.h"
-#include "version_help.h"
+#include "cli/version_help.h"
 
 namespace {
 
