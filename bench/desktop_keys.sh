@@ -11,7 +11,7 @@
 # GPU=1 (or 0) draws the page with (without) hardware acceleration whatever
 # the machine has (the window uses it only where there is a GPU).
 # The page is driven by the kelvorssh_hooks program built beside kelvorssh
-# (tests/desktop/CMakeLists.txt), which this script builds when needed.
+# (tests/shell/CMakeLists.txt), which this script builds when needed.
 set -euo pipefail
 bin=${1:-build/kelvorssh}
 size=${2:-100}

@@ -10,7 +10,7 @@
 # GPU=1 (or 0) draws KelvorSSH's page with (without) hardware acceleration
 # whatever the machine has (the window uses it only where there is a GPU).
 # The page is driven by the kelvorssh_hooks program built beside kelvorssh
-# (tests/desktop/CMakeLists.txt); this script builds it and the baseline.
+# (tests/shell/CMakeLists.txt); this script builds it and the baseline.
 set -euo pipefail
 bin=${1:-build/kelvorssh}
 runs=${2:-3}

@@ -6,10 +6,8 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "bridge/assets.h"
 #include "build_config.h"
 #include "common/log.h"
+#include "shell/desktop_probe.h"
 #include "shell/gtk_dialogs.h"
 #include "shell/link_socket.h"
 #include "shell/main_loop.h"
@@ -107,74 +106,19 @@ constexpr const char* kReadyScript = R"JS((() => {
   observer.observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-ready'] });
 })();)JS";
 
-#ifdef KELVOR_SHELL_TEST_HOOKS
-// Test and benchmark hooks, compiled only into the kelvorssh_hooks program
-// that tests/desktop builds; the kelvorssh program has none of them.
-
-// Runs the script named by KELVORSSH_TEST_SCRIPT in the page before its own
-// scripts; tests use it to call the back end as the page does.
-void addTestScript(WebKitUserContentManager* content) {
-  const char* path = std::getenv("KELVORSSH_TEST_SCRIPT");
-  gchar* source = nullptr;
-  if (!path || !*path || !g_file_get_contents(path, &source, nullptr, nullptr)) return;
-  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-  g_free(source);
-}
-
-// Appends lines to a file, one write per line; any thread.
-class LineFile {
- public:
-  explicit LineFile(const std::string& path) : out_(path, std::ios::app) {}
-  void write(const std::string& line) {
-    std::lock_guard<std::mutex> lock(mu_);
-    out_ << line << '\n' << std::flush;
-  }
-
- private:
-  std::mutex mu_;
-  std::ofstream out_;
-};
-
-double epochMs() { return static_cast<double>(g_get_real_time()) / 1000.0; }
-
-// KELVORSSH_TEST_REPORT names a file that gets each text the test script
-// posts to window.webkit.messageHandlers.kelvorTest, and a line
-// "backend <event> <epoch ms>" for each menu event the back end emits.
-void addTestReport(WebKitUserContentManager* content, LineFile* report) {
-  if (!report) return;
-  g_signal_connect(content, "script-message-with-reply-received::kelvorTest",
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                  gpointer file) -> gboolean {
-                     char* text = jsc_value_to_string(value);
-                     static_cast<LineFile*>(file)->write(text ? text : "");
-                     g_free(text);
-                     JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
-                     webkit_script_message_reply_return_value(reply, none);
-                     g_object_unref(none);
-                     return TRUE;
-                   }),
-                   report);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "kelvorTest", nullptr);
-}
-
-// KELVORSSH_TEST_START_GATE names a file: the back end's start-up waits
-// until it exists, so that tests can see page calls wait for start-up.
-void testStartGate() {
-  const char* path = std::getenv("KELVORSSH_TEST_START_GATE");
-  if (!path || !*path) return;
-  while (!g_file_test(path, G_FILE_TEST_EXISTS)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-#endif
-
 class Window {
  public:
   // gpu: draw the page with hardware acceleration (see hasGpu).
   Window(app::App& app, bridge::Bridge& bridge, MainDispatcher& main, PageTransport& transport, GtkDialogs& dialogs,
-         StartTrace& trace, bool gpu)
-      : app_(app), bridge_(bridge), main_(main), transport_(transport), dialogs_(dialogs), trace_(trace), gpu_(gpu) {}
+         StartTrace& trace, DesktopProbe& probe, bool gpu)
+      : app_(app),
+        bridge_(bridge),
+        main_(main),
+        transport_(transport),
+        dialogs_(dialogs),
+        trace_(trace),
+        probe_(probe),
+        gpu_(gpu) {}
 
   // Starts the page's web process and load first, then builds the window
   // and its menu around the view while they come up, and shows it.
@@ -192,9 +136,6 @@ class Window {
   void destroy();
   // Binds the window operations the page uses.
   void bindMethods();
-#ifdef KELVOR_SHELL_TEST_HOOKS
-  void setTestReport(LineFile* report) { testReport_ = report; }
-#endif
 
  private:
   struct ItemAction {
@@ -223,6 +164,7 @@ class Window {
   PageTransport& transport_;
   GtkDialogs& dialogs_;
   StartTrace& trace_;
+  DesktopProbe& probe_;
   const bool gpu_;
 
   GtkWidget* window_ = nullptr;
@@ -236,9 +178,6 @@ class Window {
   static void onQuitAnswer(GObject* view, GAsyncResult* result, gpointer self);
   bool readyLogged_ = false;  // the start-up's timings go to the log once
   std::vector<std::unique_ptr<ItemAction>> actions_;
-#ifdef KELVOR_SHELL_TEST_HOOKS
-  LineFile* testReport_ = nullptr;
-#endif
 };
 
 void Window::createView() {
@@ -276,18 +215,10 @@ void Window::createView() {
                                                              nullptr, nullptr);
   webkit_user_content_manager_add_script(content, ready);
   webkit_user_script_unref(ready);
-#ifdef KELVOR_SHELL_TEST_HOOKS
-  addTestScript(content);
-  addTestReport(content, testReport_);
-#endif
 
   WebKitSettings* settings = webkit_settings_new();
   if (!gpu_) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-#ifdef KELVOR_SHELL_TEST_HOOKS
-  // KELVORSSH_TEST_CONSOLE=1: the page's console messages go to standard output.
-  if (const char* v = std::getenv("KELVORSSH_TEST_CONSOLE"); v && std::string(v) == "1")
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-#endif
+  probe_.prepareView(content, settings);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, nullptr));
   g_object_unref(settings);
@@ -645,11 +576,9 @@ int runDesktop(const DesktopOptions& options) {
   if (!hasDisplay()) return noDisplay("no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)");
   g_set_prgname("kelvorssh");
   g_set_application_name(kTitle);
-  bool gpu = hasGpu();
-#ifdef KELVOR_SHELL_TEST_HOOKS
-  // KELVORSSH_TEST_GPU=1 or 0 overrides the finding, for benchmarks of both ways.
-  if (const char* v = std::getenv("KELVORSSH_TEST_GPU"); v && *v) gpu = std::string(v) == "1";
-#endif
+  DesktopProbe noProbe;
+  DesktopProbe& probe = options.probe ? *options.probe : noProbe;
+  bool gpu = probe.useGpu(hasGpu());
   // Without a GPU the window needs no GL (see hasGpu). GDK reads GDK_GL in
   // gtk_init only; it is removed again so that the shells of local
   // terminals do not inherit it. A GDK_GL the user set stays as it is.
@@ -672,27 +601,9 @@ int runDesktop(const DesktopOptions& options) {
   int sub = events.subscribe([&transport](const std::string& name, const bridge::json& args) {
     transport.queueEvent(name, args);
   });
-#ifdef KELVOR_SHELL_TEST_HOOKS
-  // KELVORSSH_TEST_EVENTS: each emitted event's name, one a line, so tests
-  // can watch the window's menu and links from outside.
-  std::unique_ptr<LineFile> eventLog, testReport;
-  std::vector<int> testSubs;
-  if (const char* path = std::getenv("KELVORSSH_TEST_EVENTS"); path && *path) {
-    eventLog = std::make_unique<LineFile>(path);
-    testSubs.push_back(events.subscribe([&eventLog](const std::string& name, const bridge::json&) { eventLog->write(name); }));
-  }
-  if (const char* path = std::getenv("KELVORSSH_TEST_REPORT"); path && *path) {
-    testReport = std::make_unique<LineFile>(path);
-    testSubs.push_back(events.subscribe([&testReport](const std::string& name, const bridge::json&) {
-      if (name.rfind("menu:", 0) == 0) testReport->write("backend " + name + " " + std::to_string(epochMs()));
-    }));
-  }
-#endif
+  probe.attach(events);
 
-  Window window(app, bridge, main, transport, dialogs, trace, gpu);
-#ifdef KELVOR_SHELL_TEST_HOOKS
-  window.setTestReport(testReport.get());
-#endif
+  Window window(app, bridge, main, transport, dialogs, trace, probe, gpu);
   // Every method is bound before the page can call: the table is not changed after this.
   window.bindMethods();
   app.bindMethods(bridge);
@@ -706,9 +617,7 @@ int runDesktop(const DesktopOptions& options) {
   // The back end starts (store, encryption, local host) while the window and
   // the page's web process come up; the page's calls wait for it.
   std::thread starter([&] {
-#ifdef KELVOR_SHELL_TEST_HOOKS
-    testStartGate();
-#endif
+    probe.beforeStartup();
     Status st = app.startup();
     trace.mark("back end");
     if (st) {
@@ -736,9 +645,7 @@ int runDesktop(const DesktopOptions& options) {
   links.stop();
   main.close();
   events.unsubscribe(sub);
-#ifdef KELVOR_SHELL_TEST_HOOKS
-  for (int id : testSubs) events.unsubscribe(id);
-#endif
+  probe.detach(events);
   window.destroy();
   if (!st) {
     // Nothing was started: the store is closed or was never opened.

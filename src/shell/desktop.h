@@ -5,9 +5,14 @@
 
 namespace kelvor::shell {
 
+class DesktopProbe;
+
 struct DesktopOptions {
   // A link of the program's own scheme given on the command line; empty when none.
   std::string link;
+  // What a test program watches and changes in the window (desktop_probe.h);
+  // nullptr for none. Must outlive runDesktop.
+  DesktopProbe* probe = nullptr;
 };
 
 // Starts the back end, shows the window and runs until the user quits or

@@ -77,7 +77,17 @@ usage_case() {
   passed=$((passed + 1))
 }
 
+# The program itself carries none of the test program's hooks: no name of
+# the variables that switch them on is in it.
+no_hooks_case() {
+  local found
+  found=$(grep -aoE 'KELVORSSH_TEST_[A-Z_]+' "$bin" | sort -u | tr '\n' ' ')
+  [ -z "$found" ] || { : >"$work/out"; : >"$work/err"; fail "no test hooks" "the program names $found"; return; }
+  passed=$((passed + 1))
+}
+
 version_case
+no_hooks_case
 help_case --help
 help_case -h
 usage_case "unknown long option" 'unknown option "--frobnicate"' --frobnicate

@@ -4,7 +4,7 @@
 #include "app/app.h"
 #include "app/fake_dialogs.h"
 #include "app/test_config.h"
-#include "links/event_recorder.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
 namespace kelvor::app {

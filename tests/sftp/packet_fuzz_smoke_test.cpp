@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_sftp/packet_fuzz_body.h"
+#include "sftp/packet_fuzz_body.h"
 
 namespace kelvor::sftp::fuzz {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "app/app.h"
 #include "app/fake_dialogs.h"
-#include "links/event_recorder.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
 namespace kelvor::shell {

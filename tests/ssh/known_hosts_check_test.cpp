@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "known_hosts/tools.h"
+#include "ssh/known_hosts_tools.h"
 #include "ssh/known_hosts.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/base64.h"
-#include "known_hosts/tools.h"
+#include "ssh/known_hosts_tools.h"
 #include "ssh/known_hosts.h"
 #include "support/temp_dir.h"
 

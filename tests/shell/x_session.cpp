@@ -1,4 +1,4 @@
-#include "desktop/x_session.h"
+#include "shell/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

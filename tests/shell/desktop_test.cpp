@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "crypto/encrypter.h"
-#include "desktop/x_session.h"
+#include "shell/x_session.h"
 #include "host/manager.h"
 #include "store/store.h"
 #include "support/temp_dir.h"

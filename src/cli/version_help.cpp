@@ -1,5 +1,5 @@
 // The texts of --version, --help and a usage error.
-#include "version_help.h"
+#include "cli/version_help.h"
 
 #include <libssh/libssh.h>
 #include <openssl/crypto.h>

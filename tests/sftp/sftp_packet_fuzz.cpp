@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "fuzz_sftp/packet_fuzz_body.h"
+#include "sftp/packet_fuzz_body.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int r = kelvor::sftp::fuzz::runInput(std::string_view(reinterpret_cast<const char*>(data), size));
