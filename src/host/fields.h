@@ -43,69 +43,40 @@ struct Field {
   bool added = false;
 };
 
+// clang-format off
 inline constexpr std::array<Field<HostConfig>, 19> kHostFields = {{
-    {.key = "id",
-     .column = "id",
-     .member = &HostConfig::id,
-     .omit = Omit::AtDefault,
-     .exportKey = "exported_id",
-     .exportOmit = Omit::Never,
-     .fixed = true},
+    // Always in the export file: the file's entries name their jump hosts by it.
+    {.key = "id", .column = "id", .member = &HostConfig::id, .omit = Omit::AtDefault,
+     .exportKey = "exported_id", .exportOmit = Omit::Never, .fixed = true},
     {.key = "name", .column = "name", .member = &HostConfig::name, .exportKey = "name"},
     {.key = "host", .column = "host", .member = &HostConfig::host, .exportKey = "host"},
     {.key = "port", .column = "port", .member = &HostConfig::port, .exportKey = "port"},
     {.key = "username", .column = "username", .member = &HostConfig::username, .exportKey = "username"},
     {.key = "auth_type", .column = "auth_type", .member = &HostConfig::authType, .exportKey = "auth_type"},
-    {.key = "password",
-     .column = "password",
-     .member = &HostConfig::password,
-     .omit = Omit::AtDefault,
-     .exportKey = "password",
-     .secret = true},
-    {.key = "key_file",
-     .column = "key_file",
-     .member = &HostConfig::keyFile,
-     .omit = Omit::AtDefault,
+    {.key = "password", .column = "password", .member = &HostConfig::password, .omit = Omit::AtDefault,
+     .exportKey = "password", .secret = true},
+    {.key = "key_file", .column = "key_file", .member = &HostConfig::keyFile, .omit = Omit::AtDefault,
      .exportKey = "key_file"},
-    {.key = "key_passphrase",
-     .column = "key_passphrase",
-     .member = &HostConfig::keyPassphrase,
-     .omit = Omit::AtDefault,
-     .exportKey = "key_passphrase",
-     .secret = true},
-    {.key = "cert_file",
-     .column = "cert_file",
-     .member = &HostConfig::certFile,
-     .omit = Omit::AtDefault,
+    {.key = "key_passphrase", .column = "key_passphrase", .member = &HostConfig::keyPassphrase,
+     .omit = Omit::AtDefault, .exportKey = "key_passphrase", .secret = true},
+    {.key = "cert_file", .column = "cert_file", .member = &HostConfig::certFile, .omit = Omit::AtDefault,
      .exportKey = "cert_file"},
     // The export file names the jump host by its exported id.
-    {.key = "jump_host_id",
-     .column = "jump_host_id",
-     .member = &HostConfig::jumpHostId,
-     .omit = Omit::AtDefault,
+    {.key = "jump_host_id", .column = "jump_host_id", .member = &HostConfig::jumpHostId, .omit = Omit::AtDefault,
      .exportKey = "jump_host_exported_id"},
     {.key = "color", .column = "color", .member = &HostConfig::color, .omit = Omit::AtDefault, .exportKey = "color"},
-    {.key = "group",
-     .column = "group_name",
-     .member = &HostConfig::group,
-     .omit = Omit::AtDefault,
+    {.key = "group", .column = "group_name", .member = &HostConfig::group, .omit = Omit::AtDefault,
      .exportKey = "group"},
     {.key = "favorite", .column = "favorite", .member = &HostConfig::favorite, .exportKey = "favorite"},
     {.key = "sort_order", .column = "sort_order", .member = &HostConfig::sortOrder, .exportKey = "sort_order"},
     {.key = "locked", .column = "locked", .member = &HostConfig::locked},
     {.key = "tmux_auto_attach", .column = "tmux_auto_attach", .member = &HostConfig::tmuxAutoAttach, .added = true},
-    {.key = "tmux_session_name",
-     .column = "tmux_session_name",
-     .member = &HostConfig::tmuxSessionName,
-     .omit = Omit::AtDefault,
-     .added = true},
+    {.key = "tmux_session_name", .column = "tmux_session_name", .member = &HostConfig::tmuxSessionName,
+     .omit = Omit::AtDefault, .added = true},
     // Beyond the record's first keys: written only when on, so a record
     // without it reads exactly as before.
-    {.key = "auto_reconnect",
-     .column = "auto_reconnect",
-     .member = &HostConfig::autoReconnect,
-     .omit = Omit::AtDefault,
-     .added = true},
+    {.key = "auto_reconnect", .column = "auto_reconnect", .member = &HostConfig::autoReconnect,
+     .omit = Omit::AtDefault, .added = true},
 }};
 
 inline constexpr std::array<Field<ForwardConfig>, 9> kForwardFields = {{
@@ -120,6 +91,7 @@ inline constexpr std::array<Field<ForwardConfig>, 9> kForwardFields = {{
     {.key = "remote_port", .column = "remote_port", .member = &ForwardConfig::remotePort},
     {.key = "auto_start", .column = "auto_start", .member = &ForwardConfig::autoStart},
 }};
+// clang-format on
 
 // The helpers below take a record of R or of a type derived from it (a Host
 // for a HostConfig field).
@@ -151,12 +123,13 @@ void readField(JsonFields& in, const char* key, const Field<R>& f, std::type_ide
       [&](auto m) {
         auto& v = rec.*m;
         using T = std::remove_cvref_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::string>)
+        if constexpr (std::is_same_v<T, std::string>) {
           in.text(key, v);
-        else if constexpr (std::is_same_v<T, bool>)
+        } else if constexpr (std::is_same_v<T, bool>) {
           in.boolean(key, v);
-        else
+        } else {
           in.integer(key, v);
+        }
       },
       f.member);
 }

@@ -80,12 +80,13 @@ void readFields(const store::Stmt& st, const std::vector<Column<R>>& cols, R& re
         [&](auto m) {
           auto& v = rec.*m;
           using T = std::remove_cvref_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, std::string>)
+          if constexpr (std::is_same_v<T, std::string>) {
             v = st.text(idx);
-          else if constexpr (std::is_same_v<T, bool>)
+          } else if constexpr (std::is_same_v<T, bool>) {
             v = st.integer(idx) != 0;
-          else
+          } else {
             v = st.integer(idx);
+          }
         },
         cols[i].field->member);
   }
