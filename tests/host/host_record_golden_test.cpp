@@ -111,12 +111,27 @@ TEST(HostRecordGolden, BridgeJsonRead) {
   EXPECT_EQ(toJson(fromNulls.value()).dump(), kDefaultConfigJson);
 }
 
+// One JSON text and the error its reading gives; no error: it reads.
+struct ReadCase {
+  const char* json;
+  const char* error;
+};
+
+template <class Reader>
+void expectReadResults(Reader read, const std::vector<ReadCase>& cases) {
+  for (const auto& c : cases) {
+    auto r = read(nlohmann::json::parse(c.json));
+    if (c.error == nullptr) {
+      EXPECT_TRUE(r.ok()) << c.json << ": " << r.error();
+      continue;
+    }
+    ASSERT_FALSE(r.ok()) << c.json;
+    EXPECT_EQ(r.error(), c.error) << c.json;
+  }
+}
+
 TEST(HostRecordGolden, BridgeJsonTypeErrors) {
-  struct Case {
-    const char* json;
-    const char* error;
-  };
-  const Case cases[] = {
+  expectReadResults(hostConfigFromJson, {
       {R"({"id":1})", "field id: expected string"},
       {R"({"name":false})", "field name: expected string"},
       {R"({"host":[]})", "field host: expected string"},
@@ -141,16 +156,7 @@ TEST(HostRecordGolden, BridgeJsonTypeErrors) {
       // The first wrong field in record order is the one named.
       {R"({"auto_reconnect":1,"port":"x","name":1})", "field name: expected string"},
       {R"({"created_at":1,"group_name":1,"exported_id":1})", nullptr},
-  };
-  for (const auto& c : cases) {
-    auto r = hostConfigFromJson(nlohmann::json::parse(c.json));
-    if (c.error == nullptr) {
-      EXPECT_TRUE(r.ok()) << c.json << ": " << r.error();
-      continue;
-    }
-    ASSERT_FALSE(r.ok()) << c.json;
-    EXPECT_EQ(r.error(), c.error) << c.json;
-  }
+  });
   auto notObject = hostConfigFromJson(nlohmann::json::parse("[1]"));
   ASSERT_FALSE(notObject.ok());
   EXPECT_EQ(notObject.error(), "expected object");
@@ -367,11 +373,7 @@ TEST(ForwardRecordGolden, BridgeJson) {
   auto empty = forwardConfigFromJson(nlohmann::json::parse("{}"));
   ASSERT_TRUE(empty.ok()) << empty.error();
   EXPECT_EQ(toJson(empty.value()).dump(), kDefault);
-  struct Case {
-    const char* json;
-    const char* error;
-  };
-  const Case cases[] = {
+  expectReadResults(forwardConfigFromJson, {
       {R"({"id":1})", "field id: expected string"},
       {R"({"host_id":1})", "field host_id: expected string"},
       {R"({"label":1})", "field label: expected string"},
@@ -382,12 +384,8 @@ TEST(ForwardRecordGolden, BridgeJson) {
       {R"({"remote_port":1.5})", "field remote_port: expected integer"},
       {R"({"auto_start":1})", "field auto_start: expected boolean"},
       {R"({"auto_start":1,"label":2})", "field label: expected string"},
-  };
-  for (const auto& c : cases) {
-    auto r = forwardConfigFromJson(nlohmann::json::parse(c.json));
-    ASSERT_FALSE(r.ok()) << c.json;
-    EXPECT_EQ(r.error(), c.error) << c.json;
-  }
+      {R"({"created_at":1,"fwd_id":1})", nullptr},
+  });
   auto notObject = forwardConfigFromJson(nlohmann::json::parse("\"x\""));
   ASSERT_FALSE(notObject.ok());
   EXPECT_EQ(notObject.error(), "expected object");
