@@ -1,46 +1,46 @@
 #include "host/manager.h"
 
 #include "common/ids.h"
+#include "host/field_sql.h"
 
 namespace kelvor::host {
 namespace {
 
-constexpr const char* kHostColumns =
-    "SELECT id, name, host, port, username, auth_type, COALESCE(password, ''), COALESCE(key_file, ''), "
-    "COALESCE(key_passphrase, ''), COALESCE(cert_file, ''), COALESCE(jump_host_id, ''), COALESCE(color, ''), "
-    "COALESCE(group_name, ''), favorite, sort_order, COALESCE(locked, 0), created_at, updated_at, "
-    "COALESCE(tmux_auto_attach, 0), COALESCE(tmux_session_name, ''), COALESCE(auto_reconnect, 0) FROM hosts";
+// The record's secret texts with their keys, in table order.
+std::vector<std::pair<const char*, std::string*>> secretsOf(HostConfig& h) {
+  std::vector<std::pair<const char*, std::string*>> out;
+  for (const auto& f : kHostFields) {
+    if (f.secret) out.emplace_back(f.key, &(h.*std::get<std::string HostConfig::*>(f.member)));
+  }
+  return out;
+}
 
-// Reads one row of kHostColumns; secrets come back decrypted.
+const std::vector<Column<HostConfig>>& hostColumns() {
+  static const auto cols = columnsOf(kHostFields, true);
+  return cols;
+}
+
+const std::vector<Column<ForwardConfig>>& forwardColumns() {
+  static const auto cols = columnsOf(kForwardFields, false);
+  return cols;
+}
+
+// Reads one row of hostColumns(); secrets come back decrypted.
 Result<Host> readHost(const store::Stmt& st, const crypto::Encrypter& enc) {
   Host h;
-  h.id = st.text(0);
-  h.name = st.text(1);
-  h.host = st.text(2);
-  h.port = st.integer(3);
-  h.username = st.text(4);
-  h.authType = st.text(5);
-  h.password = enc.decrypt(st.text(6));
-  h.keyFile = st.text(7);
-  h.keyPassphrase = enc.decrypt(st.text(8));
-  h.certFile = st.text(9);
-  h.jumpHostId = st.text(10);
-  h.color = st.text(11);
-  h.group = st.text(12);
-  h.favorite = st.integer(13) != 0;
-  h.sortOrder = st.integer(14);
-  h.locked = st.integer(15) != 0;
-  for (int col : {16, 17}) {
-    auto t = parseDbTimestamp(st.text(col));
+  readFields<HostConfig>(st, hostColumns(), h);
+  const auto& cols = hostColumns();
+  for (size_t i = 0; i < cols.size(); i++) {
+    if (cols[i].stamp == Stamp::None) continue;
+    const int idx = static_cast<int>(i);
+    auto t = parseDbTimestamp(st.text(idx));
     if (!t) {
-      return Error{"sql: Scan error on column index " + std::to_string(col) + ": unsupported time value \"" +
-                   st.text(col) + "\""};
+      return Error{"sql: Scan error on column index " + std::to_string(idx) + ": unsupported time value \"" +
+                   st.text(idx) + "\""};
     }
-    (col == 16 ? h.createdAt : h.updatedAt) = *t;
+    (cols[i].stamp == Stamp::Created ? h.createdAt : h.updatedAt) = *t;
   }
-  h.tmuxAutoAttach = st.integer(18) != 0;
-  h.tmuxSessionName = st.text(19);
-  h.autoReconnect = st.integer(20) != 0;
+  for (auto [key, v] : secretsOf(h)) *v = enc.decrypt(*v);
   return h;
 }
 
@@ -50,47 +50,19 @@ Result<std::string> Manager::save(const HostConfig& in) {
   HostConfig h = in;
   if (h.id.empty()) h.id = newUUID();
   if (h.port == 0) h.port = 22;
-  auto pw = enc_.encrypt(h.password);
-  if (!pw) return wrapError("encrypt password", pw.error());
-  auto pp = enc_.encrypt(h.keyPassphrase);
-  if (!pp) return wrapError("encrypt key_passphrase", pp.error());
+  // The row carries the secrets encrypted; empty ones stay empty.
+  HostConfig row = h;
+  for (auto [key, v] : secretsOf(row)) {
+    auto sealed = enc_.encrypt(*v);
+    if (!sealed) return wrapError(std::string("encrypt ") + key, sealed.error());
+    *v = std::move(sealed).value();
+  }
   const std::string now = formatDbTimestamp(nowLocal());
   auto st = store_.db().with([&](const store::Conn& c) -> Status {
-    auto s = c.prepare(
-        "INSERT INTO hosts (id, name, host, port, username, auth_type, password, key_file, key_passphrase, "
-        "cert_file, jump_host_id, color, group_name, favorite, sort_order, locked, created_at, updated_at, "
-        "tmux_auto_attach, tmux_session_name, auto_reconnect) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT(id) DO UPDATE SET name = excluded.name, host = excluded.host, port = excluded.port, "
-        "username = excluded.username, auth_type = excluded.auth_type, password = excluded.password, "
-        "key_file = excluded.key_file, key_passphrase = excluded.key_passphrase, cert_file = excluded.cert_file, "
-        "jump_host_id = excluded.jump_host_id, color = excluded.color, group_name = excluded.group_name, "
-        "favorite = excluded.favorite, sort_order = excluded.sort_order, locked = excluded.locked, "
-        "updated_at = excluded.updated_at, tmux_auto_attach = excluded.tmux_auto_attach, "
-        "tmux_session_name = excluded.tmux_session_name, auto_reconnect = excluded.auto_reconnect");
+    static const std::string sql = upsertSql(hostColumns(), "hosts");
+    auto s = c.prepare(sql);
     if (!s) return std::move(s).takeError();
-    s.value()
-        .bind(1, h.id)
-        .bind(2, h.name)
-        .bind(3, h.host)
-        .bind(4, h.port)
-        .bind(5, h.username)
-        .bind(6, h.authType)
-        .bind(7, pw.value())
-        .bind(8, h.keyFile)
-        .bind(9, pp.value())
-        .bind(10, h.certFile)
-        .bind(11, h.jumpHostId)
-        .bind(12, h.color)
-        .bind(13, h.group)
-        .bind(14, h.favorite)
-        .bind(15, h.sortOrder)
-        .bind(16, h.locked)
-        .bind(17, now)
-        .bind(18, now)
-        .bind(19, h.tmuxAutoAttach)
-        .bind(20, h.tmuxSessionName)
-        .bind(21, h.autoReconnect);
+    bindRow(s.value(), hostColumns(), row, now);
     return s.value().run();
   });
   if (!st) return wrapError("failed to save host", st.error());
@@ -99,7 +71,9 @@ Result<std::string> Manager::save(const HostConfig& in) {
 
 Result<std::vector<Host>> Manager::list() {
   return store_.db().with([&](const store::Conn& c) -> Result<std::vector<Host>> {
-    auto s = c.prepare(std::string(kHostColumns) + " ORDER BY favorite DESC, sort_order ASC, name ASC");
+    static const std::string sql =
+        selectSql(hostColumns(), "hosts") + " ORDER BY favorite DESC, sort_order ASC, name ASC";
+    auto s = c.prepare(sql);
     if (!s) return std::move(s).takeError();
     std::vector<Host> out;
     for (;;) {
@@ -116,7 +90,8 @@ Result<std::vector<Host>> Manager::list() {
 
 Result<Host> Manager::get(const std::string& id) {
   return store_.db().with([&](const store::Conn& c) -> Result<Host> {
-    auto s = c.prepare(std::string(kHostColumns) + " WHERE id = ?");
+    static const std::string sql = selectSql(hostColumns(), "hosts") + " WHERE id = ?";
+    auto s = c.prepare(sql);
     if (!s) return std::move(s).takeError();
     s.value().bind(1, id);
     auto row = s.value().step();
@@ -139,23 +114,10 @@ Result<std::string> Manager::saveForward(const ForwardConfig& in) {
   if (f.id.empty()) f.id = newUUID();
   if (f.localHost.empty()) f.localHost = "127.0.0.1";
   auto st = store_.db().with([&](const store::Conn& c) -> Status {
-    auto s = c.prepare(
-        "INSERT INTO port_forwards (id, host_id, label, direction, local_host, local_port, remote_host, "
-        "remote_port, auto_start) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT(id) DO UPDATE SET label = excluded.label, direction = excluded.direction, "
-        "local_host = excluded.local_host, local_port = excluded.local_port, remote_host = excluded.remote_host, "
-        "remote_port = excluded.remote_port, auto_start = excluded.auto_start");
+    static const std::string sql = upsertSql(forwardColumns(), "port_forwards");
+    auto s = c.prepare(sql);
     if (!s) return std::move(s).takeError();
-    s.value()
-        .bind(1, f.id)
-        .bind(2, f.hostId)
-        .bind(3, f.label)
-        .bind(4, f.direction)
-        .bind(5, f.localHost)
-        .bind(6, f.localPort)
-        .bind(7, f.remoteHost)
-        .bind(8, f.remotePort)
-        .bind(9, f.autoStart);
+    bindRow(s.value(), forwardColumns(), f, {});
     return s.value().run();
   });
   if (!st) return wrapError("failed to save forward", st.error());
@@ -164,9 +126,9 @@ Result<std::string> Manager::saveForward(const ForwardConfig& in) {
 
 Result<std::vector<ForwardConfig>> Manager::listForwards(const std::string& hostId) {
   return store_.db().with([&](const store::Conn& c) -> Result<std::vector<ForwardConfig>> {
-    auto s = c.prepare(
-        "SELECT id, host_id, COALESCE(label, ''), direction, COALESCE(local_host, ''), local_port, remote_host, "
-        "remote_port, auto_start FROM port_forwards WHERE host_id = ? ORDER BY local_port ASC");
+    static const std::string sql =
+        selectSql(forwardColumns(), "port_forwards") + " WHERE host_id = ? ORDER BY local_port ASC";
+    auto s = c.prepare(sql);
     if (!s) return std::move(s).takeError();
     s.value().bind(1, hostId);
     std::vector<ForwardConfig> out;
@@ -174,17 +136,8 @@ Result<std::vector<ForwardConfig>> Manager::listForwards(const std::string& host
       auto row = s.value().step();
       if (!row) return std::move(row).takeError();
       if (!row.value()) break;
-      const auto& r = s.value();
       ForwardConfig f;
-      f.id = r.text(0);
-      f.hostId = r.text(1);
-      f.label = r.text(2);
-      f.direction = r.text(3);
-      f.localHost = r.text(4);
-      f.localPort = r.integer(5);
-      f.remoteHost = r.text(6);
-      f.remotePort = r.integer(7);
-      f.autoStart = r.integer(8) != 0;
+      readFields(s.value(), forwardColumns(), f);
       out.push_back(std::move(f));
     }
     return out;

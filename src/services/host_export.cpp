@@ -3,39 +3,26 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/ids.h"
 #include "common/json_fields.h"
+#include "host/fields.h"
 
 namespace kelvor::services {
 namespace {
 
 using ojson = nlohmann::ordered_json;
 
-void putIfSet(ojson& j, const char* key, const std::string& v) {
-  if (!v.empty()) j[key] = v;
-}
-
+// The file's keys for the host's fields, in table order.
 ojson exportEntry(const host::Host& h, bool includeSecrets) {
   ojson j = ojson::object();
-  j["exported_id"] = h.id;
-  j["name"] = h.name;
-  j["host"] = h.host;
-  j["port"] = h.port;
-  j["username"] = h.username;
-  j["auth_type"] = h.authType;
-  if (includeSecrets) putIfSet(j, "password", h.password);
-  putIfSet(j, "key_file", h.keyFile);
-  if (includeSecrets) putIfSet(j, "key_passphrase", h.keyPassphrase);
-  putIfSet(j, "cert_file", h.certFile);
-  putIfSet(j, "jump_host_exported_id", h.jumpHostId);
-  putIfSet(j, "color", h.color);
-  putIfSet(j, "group", h.group);
-  j["favorite"] = h.favorite;
-  j["sort_order"] = h.sortOrder;
+  for (const auto& f : host::kHostFields) {
+    if (!f.exportKey || (f.secret && !includeSecrets)) continue;
+    host::writeField(j, f.exportKey, f.exportOmit, f, h);
+  }
   return j;
 }
-
 
 // One entry as written in the file.
 struct Entry {
@@ -91,22 +78,13 @@ Result<std::vector<host::HostConfig>> parseExportFile(const std::string& text) {
       if (!item.is_object()) return invalid("host " + std::to_string(i) + " is not an object");
       Entry e;
       JsonFields in(item);
-      in.text("exported_id", e.exportedId);
-      in.text("name", e.cfg.name);
-      in.text("host", e.cfg.host);
-      in.integer("port", e.cfg.port);
-      in.text("username", e.cfg.username);
-      in.text("auth_type", e.cfg.authType);
-      in.text("password", e.cfg.password);
-      in.text("key_file", e.cfg.keyFile);
-      in.text("key_passphrase", e.cfg.keyPassphrase);
-      in.text("cert_file", e.cfg.certFile);
-      in.text("jump_host_exported_id", e.jumpExportedId);
-      in.text("color", e.cfg.color);
-      in.text("group", e.cfg.group);
-      in.boolean("favorite", e.cfg.favorite);
-      in.integer("sort_order", e.cfg.sortOrder);
+      for (const auto& f : host::kHostFields) {
+        if (f.exportKey) host::readField(in, f.exportKey, f, e.cfg);
+      }
       if (!in.error().empty()) return invalid("host " + std::to_string(i) + ": " + in.error());
+      // The file's own ids only link its entries; the hosts get new ones.
+      e.exportedId = std::exchange(e.cfg.id, {});
+      e.jumpExportedId = std::exchange(e.cfg.jumpHostId, {});
       entries.push_back(std::move(e));
     }
   }
