@@ -53,7 +53,7 @@ struct Field {
     auto kind = local ? OpenSshForward::Kind::Local : OpenSshForward::Kind::Remote;
     ssh = std::make_unique<OpenSshForward>(server, kind, targetPort, nullptr);
     sshSame = std::make_unique<OpenSshForward>(server, kind, targetPort, kSameCipher);
-    cs.push_back({oneOfOurs ? std::string("kelvor, default cipher (") + kSameCipher + ", so also the same-cipher row)"
+    cs.push_back({oneOfOurs ? std::string("kelvor, default cipher = the same cipher (") + kSameCipher + ")"
                             : std::string("kelvor, default cipher (") + ourDefaultCipher() + ")",
                   ours->port, forwardCpuSeconds});
     cs.push_back({flag + ", default cipher (" + sshDefaultCipher() + ")", ssh->port(),
@@ -85,16 +85,16 @@ struct Field {
   // `figure` turns a run's seconds into what is printed, `unit` names it.
   void print(const std::function<double(double)>& figure, const char* unit, const char* fmt) const {
     for (const auto& c : cs) {
-      std::printf("  %-62s %s %s  (CPU %s s)\n", c.label.c_str(), medianRange(mapped(c.seconds, figure), fmt).c_str(),
+      std::printf("  %-64s %s %s  (CPU %s s)\n", c.label.c_str(), medianRange(mapped(c.seconds, figure), fmt).c_str(),
                   unit, medianRange(c.cpu, "%.2f").c_str());
     }
     const auto& o = cs[iOurs];
     const auto& s = cs[iSsh];
     const auto& os = cs[iOursSame];
     const auto& ss = cs[iSshSame];
-    std::printf("ratio kelvor/ssh throughput (ssh time / kelvor time), each with its default cipher: %s\n",
+    std::printf("ratio kelvor/ssh (ssh time ÷ kelvor time; above 1: ours is faster), each with its default cipher: %s\n",
                 medianRange(ratios(s.seconds, o.seconds), "%.2f").c_str());
-    std::printf("ratio kelvor/ssh throughput (ssh time / kelvor time), %s on both: %s\n", kSameCipher,
+    std::printf("ratio kelvor/ssh (ssh time ÷ kelvor time; above 1: ours is faster), %s on both: %s\n", kSameCipher,
                 medianRange(ratios(ss.seconds, os.seconds), "%.2f").c_str());
     const double oc = median(os.cpu), sc = median(ss.cpu);
     if (oc < 0.05 || sc < 0.05) {

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   auto ms = [](const std::vector<double>& v) { return medianRange(v) + " ms"; };
   std::printf("connect, run \"true\", close over loopback; median (min–max) of %d runs, alternated\n", runs);
   std::printf("  kelvor dial + run \"true\" + close, key:        %s\n", ms(oursKeyTrue).c_str());
-  std::printf("  OpenSSH ssh -o BatchMode=yes host true (key):  %s\n", ms(sshKey).c_str());
+  std::printf("  OpenSSH ssh -o BatchMode=yes host true (key): %s\n", ms(sshKey).c_str());
   std::printf("  kelvor dial + run \"true\" + close, password:   %s\n", ms(oursPwTrue).c_str());
   if (haveSshpass) std::printf("  OpenSSH sshpass ssh host true (password):      %s\n", ms(sshPw).c_str());
   std::printf("  kelvor dial + close, no command, key:          %s  (no OpenSSH counterpart)\n", ms(oursKey).c_str());
