@@ -1,9 +1,14 @@
 // Ours against OpenSSH 9 through a delay line (bench/delay_line.h) to the
 // fixture's throw-away sshd: SFTP download and upload, exec "cat", a local
 // forward, and keystroke echo during an SFTP download on the same
-// connection, at the round trips and rates asked for. Runs alternate (ours
-// first, then OpenSSH first, ...); each figure is printed as the median and
-// the min–max over the runs, with the ratio ours ÷ OpenSSH of the medians.
+// connection, at the round trips and rates asked for. The local forward is
+// read through: a source beside the server sends, the client here reads to
+// the end and checks the count; ours on a connection of its own, OpenSSH's
+// added to its master (-O forward), each side with its default cipher
+// (bench/forward_local.sh compares the same cipher too, on loopback).
+// Runs alternate (ours first, then OpenSSH first, ...); each figure is
+// printed as the median and the min–max over the runs, with the ratio
+// ours ÷ OpenSSH run by run (its median and min–max).
 // Usage: delay_bench [--rtt 20,100] [--rate 0,100] [--mib 256] [--limited-mib 64]
 //                    [--runs 3] [--only sftp,cat,forward,echo] [--memory MIB]
 // --rate is in Mbit/s (0: no limit). Needs root (the sshd fixture makes a user).
@@ -477,7 +482,7 @@ int main(int argc, char** argv) {
         }
         if (wanted(o, "cat")) compare("exec cat", o.runs, [&] { return b.oursCat(); }, [&] { return b.opensshCat(); });
         if (wanted(o, "forward"))
-          compare("local forward", o.runs, [&] { return b.oursForward(); }, [&] { return b.opensshForward(); });
+          compare("forward read, defaults", o.runs, [&] { return b.oursForward(); }, [&] { return b.opensshForward(); });
         continue;
       }
       LinkShape shape{std::chrono::microseconds(rtt * 500), rate * 1e6 / 8};
@@ -493,7 +498,7 @@ int main(int argc, char** argv) {
       }
       if (wanted(o, "cat")) compare("exec cat", o.runs, [&] { return b.oursCat(); }, [&] { return b.opensshCat(); });
       if (wanted(o, "forward"))
-        compare("local forward", o.runs, [&] { return b.oursForward(); }, [&] { return b.opensshForward(); });
+        compare("forward read, defaults", o.runs, [&] { return b.oursForward(); }, [&] { return b.opensshForward(); });
       if (wanted(o, "echo")) {
         std::vector<double> ours, theirs;
         for (int i = 0; i < o.runs; i++) {
