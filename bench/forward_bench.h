@@ -85,7 +85,7 @@ struct Field {
   // `figure` turns a run's seconds into what is printed, `unit` names it.
   void print(const std::function<double(double)>& figure, const char* unit, const char* fmt) const {
     for (const auto& c : cs) {
-      std::printf("  %-64s %s %s  (CPU %s s)\n", c.label.c_str(), medianRange(mapped(c.seconds, figure), fmt).c_str(),
+      std::printf("  %-66s %s %s  (CPU %s s)\n", c.label.c_str(), medianRange(mapped(c.seconds, figure), fmt).c_str(),
                   unit, medianRange(c.cpu, "%.2f").c_str());
     }
     const auto& o = cs[iOurs];
