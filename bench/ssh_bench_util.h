@@ -173,6 +173,7 @@ struct SshRun {
   bool tty = false;         // -tt
   bool password = false;    // password authentication (through sshpass) instead of the key
   std::string controlPath;  // -S: a session over a running master connection
+  std::string kex;          // KexAlgorithms; empty: ssh's default
 };
 
 inline std::vector<std::string> sshArgv(const testing::SshdFixture& server, const std::string& knownHosts,
@@ -191,6 +192,7 @@ inline std::vector<std::string> sshArgv(const testing::SshdFixture& server, cons
     argv.insert(argv.end(), {"-i", server.ed25519Key(), "-o", "BatchMode=yes", "-o", "IdentitiesOnly=yes"});
   }
   if (!how.cipher.empty()) argv.insert(argv.end(), {"-c", how.cipher});
+  if (!how.kex.empty()) argv.insert(argv.end(), {"-o", "KexAlgorithms=" + how.kex});
   if (how.tty) argv.push_back("-tt");
   if (!how.controlPath.empty()) argv.insert(argv.end(), {"-S", how.controlPath});
   argv.push_back(server.user() + "@" + server.host());
