@@ -12,9 +12,11 @@
 // pacer each), writing into one local file at the pieces' offsets (download)
 // or reading the local file at them (upload). Timed from the first OPEN to
 // the last piece (and, for uploads, every CLOSE answered); the dials are not
-// timed. Also the engine's own Download and Upload on one connection over up
-// to kParallelChannels channels (the app's parallel transfer, here turned on
-// for any size and round trip).
+// timed. Also the engine's own Download and Upload (the app's parallel
+// transfer, here turned on for any size and round trip): over 2 and 3
+// connections, the session's opener for more channels dialling a new
+// connection for each (SFTPSession::allowMoreChannels; no change to the
+// engine), and over kParallelChannels channels of one connection.
 // OpenSSH: "sftp get" / "sftp put" of the same file, through an ssh master
 // connection made beforehand (so that neither side's connection setup
 // counts); the median of three batches that only run `pwd` through it is
@@ -279,19 +281,45 @@ class Bench {
     return mbps(t);
   }
 
-  // The engine's own transfer on one connection, over up to
-  // kParallelChannels channels whatever the size and round trip.
-  double engine(bool up) {
+  // The engine's own transfer (SFTPSession::Download / Upload: partial file,
+  // progress, rename) over `channels` SFTP channels whatever the size and
+  // round trip: all on the one connection, or with `moreConnections` each
+  // further channel on a connection of its own, dialled with the same
+  // settings when the transfer asks for it (through allowMoreChannels; those
+  // dials are inside the time).
+  double engine(bool up, std::size_t channels, bool moreConnections) {
+    std::mutex extraMu;
+    std::vector<std::shared_ptr<ssh::Connection>> extra;  // outlives the session and its opener
     auto links = dial(1);
     sftp::SFTPSession& s = *links[0].sftp;
-    s.setParallel(sftp::kParallelChannels, 0, true);
+    s.setParallel(channels, 0, true);
+    if (moreConnections) {
+      s.allowMoreChannels([this, &extraMu, &extra](std::shared_ptr<sftp::Client> c)
+                              -> Result<std::shared_ptr<sftp::ByteChannel>> {
+        auto cfg = keyConfig(server_, o_.cipher);
+        cfg.port = port_;
+        auto conn = ssh::dial(cfg, fixtureKeys(server_));
+        if (!conn.ok()) return Error{conn.error()};
+        std::shared_ptr<ssh::Connection> shared = std::move(conn).value();
+        {
+          std::lock_guard<std::mutex> lk(extraMu);
+          extra.push_back(shared);
+        }
+        return sftp::subsystemOpener(shared)(std::move(c));
+      });
+    }
     const std::string other = server_.dir() + (up ? "/multi_engine_up" : "/multi_engine_down");
     const auto t0 = Clock::now();
     Status st = up ? s.Upload(source_, other, nullptr) : s.Download(source_, other, nullptr);
     const double t = seconds(Clock::now() - t0);
-    if (!st) fail(std::string("engine ") + (up ? "upload: " : "download: ") + st.error());
+    const std::string what = std::string("engine ") + (up ? "upload" : "download") + " over " +
+                             std::to_string(channels) + (moreConnections ? " connections" : " channels");
+    if (!st) fail(what + ": " + st.error());
+    if (moreConnections && extra.size() + 1 != channels)
+      fail(what + ": " + std::to_string(extra.size()) + " more connections were opened");
     hangUp(links);
-    checkSame(source_, other, std::string("engine ") + (up ? "upload" : "download"));
+    for (auto& c : extra) c->close();
+    checkSame(source_, other, what);
     std::filesystem::remove(other);
     return mbps(t);
   }
@@ -402,9 +430,9 @@ void compareAll(const char* what, int runs, std::vector<Row>& rows) {
   std::printf("%s, MB/s, median (min–max) of %d alternated runs; ratio ours ÷ OpenSSH run by run:\n", what, runs);
   for (const Row& r : rows) {
     if (&r == &theirs) {
-      std::printf("  %-58s %s\n", r.label.c_str(), medianRange(r.mbps).c_str());
+      std::printf("  %-62s %s\n", r.label.c_str(), medianRange(r.mbps).c_str());
     } else {
-      std::printf("  %-58s %s   ratio %s\n", r.label.c_str(), medianRange(r.mbps).c_str(),
+      std::printf("  %-62s %s   ratio %s\n", r.label.c_str(), medianRange(r.mbps).c_str(),
                   medianRange(ratios(r.mbps, theirs.mbps), "%.2f").c_str());
     }
   }
@@ -464,8 +492,14 @@ int main(int argc, char** argv) {
                       [&b, n, up] { return up ? b.oursUp(n) : b.oursDown(n); }});
     }
     if (o.engine) {
-      rows.push_back({"kelvor, 1 connection, the engine's " + std::to_string(sftp::kParallelChannels) + " channels",
-                      [&b, up] { return b.engine(up); }});
+      for (int n : o.connections) {
+        if (n < 2) continue;
+        rows.push_back({"kelvor, the engine's transfer, " + std::to_string(n) + " connections, a channel each",
+                        [&b, n, up] { return b.engine(up, static_cast<std::size_t>(n), true); }});
+      }
+      rows.push_back({"kelvor, the engine's transfer, 1 connection, " + std::to_string(sftp::kParallelChannels) +
+                          " channels",
+                      [&b, up] { return b.engine(up, sftp::kParallelChannels, false); }});
     }
     rows.push_back({std::string("OpenSSH sftp ") + (up ? "put" : "get") + " (one connection)",
                     [&b, &master, up] { return up ? b.opensshUp(master) : b.opensshDown(master); }});
