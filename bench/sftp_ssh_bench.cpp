@@ -387,8 +387,8 @@ void benchSmall(const Target& tgt, const std::string& dir) {
   auto conn = dialTarget(tgt);
   auto s = openSftp(*conn);
   const int n = 15;
-  std::printf("\nsmall files, kelvor, one session, open and close included (median of %d; fresh names, and again"
-              " overwriting one file):\n",
+  std::printf("\nsmall files, kelvor, one session, open and close included (MB/s of the median time, and the time as"
+              " median (min–max) of %d; fresh names, and again overwriting one file):\n",
               n);
   for (uint64_t kib : {64, 256, 1024, 4096, 16384}) {
     const std::string src = dir + "/small.bin";
@@ -418,10 +418,13 @@ void benchSmall(const Target& tgt, const std::string& dir) {
       std::filesystem::remove(downName);
     }
     const double mb = static_cast<double>(kib * 1024) / 1e6;
-    std::printf("  %6llu KiB: upload %6.1f MB/s (%6.2f ms), download %6.1f MB/s (%6.2f ms);"
-                " upload over the same file %6.1f MB/s (%6.2f ms)\n",
-                static_cast<unsigned long long>(kib), mb / median(up), median(up) * 1e3, mb / median(down),
-                median(down) * 1e3, mb / median(over), median(over) * 1e3);
+    auto ms = [](const std::vector<double>& v) {
+      return medianRange(kelvor::bench::mapped(v, [](double t) { return t * 1e3; }), "%.2f");
+    };
+    std::printf("  %6llu KiB: upload %6.1f MB/s (%s ms), download %6.1f MB/s (%s ms);"
+                " upload over the same file %6.1f MB/s (%s ms)\n",
+                static_cast<unsigned long long>(kib), mb / median(up), ms(up).c_str(), mb / median(down),
+                ms(down).c_str(), mb / median(over), ms(over).c_str());
   }
   s->Close();
   conn->close();
