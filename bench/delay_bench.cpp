@@ -57,15 +57,6 @@ std::vector<int> intList(const std::string& s) {
 
 bool wanted(const Options& o, const std::string& what) { return o.only.find(what) != std::string::npos; }
 
-// Median and min–max of a series, "12.3 (11.0–13.1)".
-std::string spread(const std::vector<double>& v, const char* fmt = "%.1f") {
-  char a[32], b[32], c[32];
-  std::snprintf(a, sizeof a, fmt, median(v));
-  std::snprintf(b, sizeof b, fmt, percentile(v, 0));
-  std::snprintf(c, sizeof c, fmt, percentile(v, 100));
-  return std::string(a) + " (" + b + "–" + c + ")";
-}
-
 // The known_hosts lines of the fixture, under the line's port.
 std::string knownHostsFor(const testing::SshdFixture& server, int port) {
   const std::string path = server.dir() + "/line_known_hosts_" + std::to_string(port);
@@ -417,8 +408,8 @@ void compare(const char* label, int runs, const std::function<double()>& ours, c
     }
     r.push_back(a.back() / b.back());
   }
-  std::printf("  %-22s ours %s %s   OpenSSH %s %s   ratio %s\n", label, spread(a).c_str(), unit, spread(b).c_str(), unit,
-              spread(r, "%.2f").c_str());
+  std::printf("  %-22s ours %s %s   OpenSSH %s %s   ratio %s\n", label, medianRange(a).c_str(), unit, medianRange(b).c_str(), unit,
+              medianRange(r, "%.2f").c_str());
   std::fflush(stdout);
 }
 
@@ -509,7 +500,7 @@ int main(int argc, char** argv) {
           theirs.push_back(percentile(t, 99));
         }
         std::printf("  %-22s ours %s ms   OpenSSH %s ms   (RTT + 20 = %d ms)\n", "echo p99 in download",
-                    spread(ours).c_str(), spread(theirs).c_str(), rtt + 20);
+                    medianRange(ours).c_str(), medianRange(theirs).c_str(), rtt + 20);
       }
     }
   }
