@@ -1,9 +1,14 @@
 // Ours against OpenSSH 9 through a delay line (bench/delay_line.h) to the
 // fixture's throw-away sshd: SFTP download and upload, exec "cat", a local
 // forward, and keystroke echo during an SFTP download on the same
-// connection, at the round trips and rates asked for. Runs alternate (ours
-// first, then OpenSSH first, ...); each figure is printed as the median and
-// the min–max over the runs, with the ratio ours ÷ OpenSSH of the medians.
+// connection, at the round trips and rates asked for. The local forward is
+// read through: a source beside the server sends, the client here reads to
+// the end and checks the count; ours on a connection of its own, OpenSSH's
+// added to its master (-O forward), each side with its default cipher
+// (bench/forward_local.sh compares the same cipher too, on loopback).
+// Runs alternate (ours first, then OpenSSH first, ...); each figure is
+// printed as the median and the min–max over the runs, with the ratio
+// ours ÷ OpenSSH run by run (its median and min–max).
 // Usage: delay_bench [--rtt 20,100] [--rate 0,100] [--mib 256] [--limited-mib 64]
 //                    [--runs 3] [--only sftp,cat,forward,echo] [--memory MIB]
 // --rate is in Mbit/s (0: no limit). ECHO_SAMPLES=1 prints every keystroke's
@@ -52,15 +57,6 @@ std::vector<int> intList(const std::string& s) {
 }
 
 bool wanted(const Options& o, const std::string& what) { return o.only.find(what) != std::string::npos; }
-
-// Median and min–max of a series, "12.3 (11.0–13.1)".
-std::string spread(const std::vector<double>& v, const char* fmt = "%.1f") {
-  char a[32], b[32], c[32];
-  std::snprintf(a, sizeof a, fmt, median(v));
-  std::snprintf(b, sizeof b, fmt, percentile(v, 0));
-  std::snprintf(c, sizeof c, fmt, percentile(v, 100));
-  return std::string(a) + " (" + b + "–" + c + ")";
-}
 
 // The known_hosts lines of the fixture, under the line's port.
 std::string knownHostsFor(const testing::SshdFixture& server, int port) {
@@ -417,8 +413,8 @@ void compare(const char* label, int runs, const std::function<double()>& ours, c
     }
     r.push_back(a.back() / b.back());
   }
-  std::printf("  %-22s ours %s %s   OpenSSH %s %s   ratio %s\n", label, spread(a).c_str(), unit, spread(b).c_str(), unit,
-              spread(r, "%.2f").c_str());
+  std::printf("  %-22s ours %s %s   OpenSSH %s %s   ratio %s\n", label, medianRange(a).c_str(), unit, medianRange(b).c_str(), unit,
+              medianRange(r, "%.2f").c_str());
   std::fflush(stdout);
 }
 
@@ -482,7 +478,7 @@ int main(int argc, char** argv) {
         }
         if (wanted(o, "cat")) compare("exec cat", o.runs, [&] { return b.oursCat(); }, [&] { return b.opensshCat(); });
         if (wanted(o, "forward"))
-          compare("local forward", o.runs, [&] { return b.oursForward(); }, [&] { return b.opensshForward(); });
+          compare("forward read, defaults", o.runs, [&] { return b.oursForward(); }, [&] { return b.opensshForward(); });
         continue;
       }
       LinkShape shape{std::chrono::microseconds(rtt * 500), rate * 1e6 / 8};
@@ -498,7 +494,7 @@ int main(int argc, char** argv) {
       }
       if (wanted(o, "cat")) compare("exec cat", o.runs, [&] { return b.oursCat(); }, [&] { return b.opensshCat(); });
       if (wanted(o, "forward"))
-        compare("local forward", o.runs, [&] { return b.oursForward(); }, [&] { return b.opensshForward(); });
+        compare("forward read, defaults", o.runs, [&] { return b.oursForward(); }, [&] { return b.opensshForward(); });
       if (wanted(o, "echo")) {
         std::vector<double> ours, theirs;
         for (int i = 0; i < o.runs; i++) {
@@ -509,7 +505,7 @@ int main(int argc, char** argv) {
           theirs.push_back(percentile(t, 99));
         }
         std::printf("  %-22s ours %s ms   OpenSSH %s ms   (RTT + 20 = %d ms)\n", "echo p99 in download",
-                    spread(ours).c_str(), spread(theirs).c_str(), rtt + 20);
+                    medianRange(ours).c_str(), medianRange(theirs).c_str(), rtt + 20);
       }
     }
   }

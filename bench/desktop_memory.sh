@@ -5,8 +5,11 @@
 # WebKitNetworkProcess), for KelvorSSH with its page ready and one local
 # terminal open, and for bench/desktop_blank.c (a 1400x900 WebKitGTK 4.1
 # window showing about:blank, WebKit's defaults) measured the same way in
-# the same run. Prints each run, the medians and their ratio.
-# usage: bench/desktop_memory.sh [path/to/kelvorssh] [runs]
+# the same run, alternating which goes first. Prints each run, the median
+# (min–max) of each and their ratio run by run.
+# usage: bench/desktop_memory.sh [path/to/kelvorssh] [runs]   (build/kelvorssh, 3)
+# SETTLE_S: seconds between ready and the measurement (5). BENCH_NO_BUILD=1:
+# kelvorssh_hooks and desktop_blank are used as built.
 # GPU=1 (or 0) draws KelvorSSH's page with (without) hardware acceleration
 # whatever the machine has (the window uses it only where there is a GPU).
 # The page is driven by the kelvorssh_hooks program built beside kelvorssh
@@ -17,9 +20,10 @@ runs=${2:-3}
 settle=${SETTLE_S:-5}  # seconds between ready and the measurement
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb.sh"
+. "$here/bench_lib.sh"
 [ -x "$bin" ] || { echo "desktop_memory: no program at $bin (build it first)" >&2; exit 1; }
 build=$(cd "$(dirname "$bin")" && pwd)
-cmake --build "$build" --target kelvorssh_hooks desktop_blank >/dev/null
+[ "${BENCH_NO_BUILD:-0}" = 1 ] || cmake --build "$build" --target kelvorssh_hooks desktop_blank >/dev/null
 hooks=$build/kelvorssh_hooks
 blank=$build/bench/desktop_blank
 
@@ -74,14 +78,19 @@ measure() {  # label ready_file ready_pattern program...
 
 ours=() base=()
 for run in $(seq 1 "$runs"); do
-  b=$(measure blank "$work/stdout" '^loaded' "$blank")
-  o=$(measure kelvorssh "$work/report.txt" '^terminal ' "$hooks")
+  # Alternated: the plain window first in odd runs, ours first in even ones.
+  if [ $((run % 2)) = 1 ]; then
+    b=$(measure blank "$work/stdout" '^loaded' "$blank")
+    o=$(measure kelvorssh "$work/report.txt" '^terminal ' "$hooks")
+  else
+    o=$(measure kelvorssh "$work/report.txt" '^terminal ' "$hooks")
+    b=$(measure blank "$work/stdout" '^loaded' "$blank")
+  fi
   base+=("${b##* }")
   ours+=("${o##* }")
   echo "run $run: about:blank ${b% *} = ${b##* } MiB; KelvorSSH ${o% *} = ${o##* } MiB"
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2)}'; }
-mb=$(median "${base[@]}")
-mo=$(median "${ours[@]}")
-awk -v o="$mo" -v b="$mb" -v n="$runs" 'BEGIN {
-  printf "desktop memory (Pss, program + WebKit processes, median of %d): KelvorSSH %d MiB, about:blank window %d MiB, ratio %.2f\n", n, o, b, o / b }'
+# shellcheck disable=SC2046
+echo "desktop memory (Pss, program + WebKit processes), median (min–max) of $runs runs:" \
+  "KelvorSSH $(bench_spread %.0f "${ours[@]}") MiB, about:blank window $(bench_spread %.0f "${base[@]}") MiB," \
+  "ratio run by run $(bench_spread %.2f $(bench_ratios "${ours[*]}" "${base[*]}"))"

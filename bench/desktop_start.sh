@@ -3,19 +3,24 @@
 # sets data-ready on its body once it shows its first data and the window
 # logs "[shell] page ready"), under a private Xvfb, with fresh user folders
 # each run. Prints each run with the window's own account of where the time
-# went, the median, and as a floor the same time for a plain WebKitGTK 4.1
-# window loading about:blank (bench/desktop_blank.c) in the same run.
-# usage: bench/desktop_start.sh [path/to/kelvorssh] [runs]
+# went, the median (min–max), and as a floor the same time for a plain
+# WebKitGTK 4.1 window loading about:blank (bench/desktop_blank.c) in the
+# same runs, alternating with ours.
+# usage: bench/desktop_start.sh [path/to/kelvorssh] [runs]   (build/kelvorssh, 5)
+# BENCH_NO_BUILD=1: desktop_blank is not built (used when it is there).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb.sh"
+. "$here/bench_lib.sh"
 bin=${1:-build/kelvorssh}
 runs=${2:-5}
 [ -x "$bin" ] || { echo "desktop_start: no program at $bin (build it first)" >&2; exit 1; }
 bin=$(realpath "$bin")
 build=$(dirname "$bin")
 blank=
-if cmake --build "$build" --target desktop_blank >/dev/null 2>&1; then blank=$build/bench/desktop_blank; fi
+if [ "${BENCH_NO_BUILD:-0}" = 1 ] || cmake --build "$build" --target desktop_blank >/dev/null 2>&1; then
+  [ -x "$build/bench/desktop_blank" ] && blank=$build/bench/desktop_blank
+fi
 
 work=$(mktemp -d)
 cleanup() {
@@ -45,24 +50,26 @@ timed() {  # dir pattern program
   echo $(( (seen - start) / 1000000 ))
 }
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2)}'; }
-
 times=() floor=()
 for run in $(seq 1 "$runs"); do
+  # Alternated: ours first in odd runs, the plain window first in even ones.
+  if [ -n "$blank" ] && [ $((run % 2)) = 0 ]; then b=$(timed "$work/blank$run" '^loaded' "$blank"); fi
   ms=$(timed "$work/run$run" '\[shell\] page ready' "$bin")
   times+=("$ms")
   # The window's own account: "page ready N ms after start (mark ms, ...)".
   account=$(grep -o 'page ready [0-9]* ms after start.*' "$work/run$run/out" | head -n1)
   line="run $run: ${ms} ms"
   if [ -n "$blank" ]; then
-    b=$(timed "$work/blank$run" '^loaded' "$blank")
+    [ $((run % 2)) = 1 ] && b=$(timed "$work/blank$run" '^loaded' "$blank")
     floor+=("$b")
     line+=" (about:blank window: ${b} ms)"
   fi
   echo "$line"
   echo "       ${account#page ready }"
 done
-echo "desktop start to page ready: median $(median "${times[@]}") ms over ${runs} runs"
+echo "desktop start to page ready: $(bench_spread %.0f "${times[@]}") ms, median (min–max) of ${runs} runs"
 if [ -n "$blank" ]; then
-  echo "plain WebKitGTK window to about:blank loaded: median $(median "${floor[@]}") ms (the floor on this machine)"
+  echo "plain WebKitGTK window to about:blank loaded: $(bench_spread %.0f "${floor[@]}") ms (the floor on this machine)"
+  # shellcheck disable=SC2046
+  echo "ratio KelvorSSH ÷ about:blank start time, run by run: $(bench_spread %.2f $(bench_ratios "${times[*]}" "${floor[*]}"))"
 fi

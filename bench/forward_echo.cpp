@@ -5,10 +5,12 @@
 // checksum per connection; any difference fails the bench). Compares each
 // side's default cipher, and the same cipher forced on both. Prints the wall
 // time for all connections, the CPU time each forward used (ours: the
-// connection's and the forward's threads; OpenSSH's: the ssh process) and the
-// ratio ssh's time / ours (above 1: ours is faster).
+// connection's and the forward's threads; OpenSSH's: the ssh process), each
+// as median (min–max) of alternated runs, and the ratio ssh's time / ours run
+// by run (above 1: ours is faster).
 // Usage: forward_echo_bench local|remote [connections] [KiB each]
 //        (defaults: 200 connections, 1024 KiB)
+// BENCH_RUNS: runs per forward (3).
 // FORWARD_BENCH_ONLY=kelvor|ssh: that forward alone, three runs (profiling);
 // FORWARD_BENCH_TRACE=1 traces the progress of each run on stderr.
 #include <csignal>
@@ -17,7 +19,7 @@
 #include <cstring>
 #include <map>
 
-#include "forward/forward_bench_support.h"
+#include "forward_bench.h"
 
 using namespace kelvor::bench;
 
@@ -47,7 +49,6 @@ int main(int argc, char** argv) {
   const bool local = std::strcmp(argv[1], "local") == 0;
   const int clients = argc > 2 ? std::atoi(argv[2]) : 200;
   const std::size_t size = (argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024) * 1024;
-  const std::string flag = local ? "-L" : "-R";
   std::signal(SIGPIPE, SIG_IGN);
   registerBenchThread();
 
@@ -67,29 +68,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   Field field(server, local, echo.port());
-  auto cs = field.contenders();
-  std::vector<Contender*> all;
-  for (auto& c : cs) all.push_back(&c);
-  bestOf(all, 3, [&](Contender& c) { return timed(c.name, c.port, clients, size); },
-         [&](Contender& c) { return timed(c.name, c.port, clients, size / 4); });
-  const Contender& ours = cs[0];
-  const Contender& ssh = cs[1];
-  const Contender& sshSame = cs[2];
-  const Contender& oursSame = cs.size() > 3 ? cs[3] : cs[0];
-
-  std::printf("%d concurrent connections x %zu KiB echoed through one %s forward, every byte intact "
-              "(best of 3; load %.2f before, %.2f after)\n",
-              clients, size / 1024, local ? "local" : "remote", loadBefore, loadAverage());
-  auto row = [&](const std::string& label, const Contender& c) {
-    std::printf("  %-50s %7.2f s  (%.2f s of CPU; connecting took up to %.2f s)\n", label.c_str(), c.best, c.cpu,
-                connectPhase[c.port]);
-  };
-  row(std::string("kelvor, default cipher (") + ourDefaultCipher() + ")", ours);
-  row("ssh " + flag + ", default cipher (" + sshDefaultCipher() + ")", ssh);
-  row(std::string("kelvor, ") + kSameCipher, oursSame);
-  row("ssh " + flag + ", " + kSameCipher, sshSame);
-  std::printf("ratio ssh time/kelvor time (defaults): %.2f\n", ssh.best / ours.best);
-  std::printf("ratio ssh time/kelvor time (%s on both): %.2f\n", kSameCipher, sshSame.best / oursSame.best);
-  printCpuRatio((std::string("CPU time kelvor/ssh (") + kSameCipher + " on both)").c_str(), oursSame.cpu, sshSame.cpu);
+  const int runs = runsFromEnv(3);
+  field.run(runs, [&](Contender& c) { return timed(c.label, c.port, clients, size); },
+            [&](Contender& c) { return timed(c.label, c.port, clients, size / 4); });
+  std::printf("%d concurrent connections x %zu KiB echoed through one %s forward, every byte intact; wall time for "
+              "all, median (min–max) of %d alternated runs (load %.2f before, %.2f after)\n",
+              clients, size / 1024, local ? "local" : "remote", runs, loadBefore, loadAverage());
+  field.print([](double s) { return s; }, "s", "%.2f");
+  for (const auto& c : field.cs)
+    std::printf("  connecting took up to %.2f s through: %s\n", connectPhase[c.port], c.label.c_str());
   return 0;
 }

@@ -1,12 +1,17 @@
 // Download and upload throughput of our SFTP client over a pipe to a local
 // sftp-server, for a file of N MiB, with a sweep over the requests in flight.
 // Usage: sftp_bench [MiB] [work folder]
+//        sftp_bench --once FILE WORK   one upload of FILE to WORK/remote.bin and
+//            one download of it to WORK/back.bin, checked byte for byte against
+//            FILE; prints "upload U download D" (MB/s) on one line (for
+//            bench/sftp_pipe.sh, which alternates it with OpenSSH's sftp).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,7 +73,61 @@ std::pair<double, double> sweep(SFTPSession& s, const std::string& remote, const
 
 }  // namespace
 
+// True when both files hold the same bytes.
+bool sameBytes(const std::string& a, const std::string& b) {
+  FILE* fa = std::fopen(a.c_str(), "rb");
+  FILE* fb = std::fopen(b.c_str(), "rb");
+  bool same = fa != nullptr && fb != nullptr;
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  while (same) {
+    std::size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+    std::size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+    if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) same = false;
+    if (na == 0) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+int once(const std::string& src, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  const std::string remote = dir + "/remote.bin", back = dir + "/back.bin";
+  const double mb = static_cast<double>(std::filesystem::file_size(src)) / 1e6;
+  Result<testing::ServerSession> srv = testing::startServerSession();
+  if (!srv) {
+    std::fprintf(stderr, "%s\n", srv.error().c_str());
+    return 1;
+  }
+  SFTPSession& s = *srv.value().session;
+  auto t0 = std::chrono::steady_clock::now();
+  Status up = s.Upload(src, remote, nullptr);
+  const double upRate = mb / seconds(t0);
+  t0 = std::chrono::steady_clock::now();
+  Status down = up ? s.Download(remote, back, nullptr) : up;
+  const double downRate = mb / seconds(t0);
+  if (!up || !down) {
+    std::fprintf(stderr, "transfer failed: %s\n", (up ? down : up).error().c_str());
+    return 1;
+  }
+  if (!sameBytes(src, remote) || !sameBytes(src, back)) {
+    std::fprintf(stderr, "the copies differ from %s\n", src.c_str());
+    return 1;
+  }
+  std::filesystem::remove(remote);
+  std::filesystem::remove(back);
+  std::printf("upload %.1f download %.1f\n", upRate, downRate);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--once") {
+    if (argc < 4) {
+      std::fprintf(stderr, "usage: sftp_bench --once FILE WORK\n");
+      return 2;
+    }
+    return once(argv[2], argv[3]);
+  }
   const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
   const std::string dir = argc > 2 ? argv[2] : "/tmp/kelvor-sftp-bench";
   const uint64_t size = mib << 20;

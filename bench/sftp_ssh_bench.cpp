@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_stats.h"
 #include "fixture/sshd_fixture.h"
 #include "sftp/session.h"
 #include "ssh/client.h"
@@ -74,17 +75,10 @@ double loadAverage() {
   double l[1] = {0};
   return getloadavg(l, 1) == 1 ? l[0] : -1;
 }
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return 0;
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return 0;
-  std::size_t i = static_cast<std::size_t>(p / 100.0 * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
+using kelvor::bench::median;
+using kelvor::bench::medianRange;
+using kelvor::bench::percentile;
+using kelvor::bench::ratios;
 
 // The app's adapter (src/app/files.cpp), in miniature: an SSH subsystem
 // channel as a ByteChannel.
@@ -280,7 +274,7 @@ void benchThroughput(SshdFixture& srv, const Target& tgt, const std::string& dir
   std::vector<double> ourUp, ourDown, sUp[2], sDown[2];
   bool intact = true;
   const double load0 = loadAverage();
-  for (int r = 0; r < reps; r++) {
+  auto ours = [&] {
     ProgressCheck pu, pd;
     auto t0 = Clock::now();
     if (Status st = s->Upload(src, dir + "/up.bin", pu.fn()); !st) fail("upload: " + st.error());
@@ -293,41 +287,44 @@ void benchThroughput(SshdFixture& srv, const Target& tgt, const std::string& dir
         pd.last != static_cast<int64_t>(bytes)) {
       fail("progress rule broken");
     }
-    if (r == 0) intact = sameBytes(src, dir + "/up.bin") && sameBytes(src, dir + "/down.bin");
+    intact = intact && sameBytes(src, dir + "/up.bin") && sameBytes(src, dir + "/down.bin");
+    std::filesystem::remove(dir + "/up.bin");
+    std::filesystem::remove(dir + "/down.bin");
+  };
+  auto theirs = [&] {
     for (int c = 0; c < 2; c++) {
       sUp[c].push_back(ossh.run("put " + src + " " + dir + "/oup.bin\n", ciphers[c]) - setup[c]);
       sDown[c].push_back(ossh.run("get " + src + " " + dir + "/odown.bin\n", ciphers[c]) - setup[c]);
     }
-    std::filesystem::remove(dir + "/up.bin");
-    std::filesystem::remove(dir + "/down.bin");
     std::filesystem::remove(dir + "/oup.bin");
     std::filesystem::remove(dir + "/odown.bin");
-  }
+  };
+  kelvor::bench::alternate(reps, {[&](int) { ours(); }, [&](int) { theirs(); }});
   const Shape shape = shapeOf(*s);
   s->Close();
   conn->close();
   std::filesystem::remove(src);
-  auto rate = [&](const std::vector<double>& v) { return mb / median(v); };
-  std::printf("\n1-2. %llu MiB transfer, median of %d (load %.2f before, %.2f after); connection setup in neither:\n",
+  auto rate = [&](const std::vector<double>& v) {
+    return medianRange(kelvor::bench::mapped(v, [mb](double t) { return mb / t; }));
+  };
+  std::printf("\n1-2. %llu MiB transfer, MB/s as median (min–max) of %d alternated runs (load %.2f before, %.2f after);"
+              " connection setup in neither:\n",
               static_cast<unsigned long long>(mib), reps, load0, loadAverage());
   std::printf("     sftp times minus its no-op batch (default %.3f s, %s %.3f s)\n", setup[0], kSameCipher, setup[1]);
-  std::printf("  kelvor (%s; requests: download %zu x %u KiB, upload %zu x %u KiB in flight): download %7.1f MB/s,"
-              " upload %7.1f MB/s, bytes intact: %s\n",
+  std::printf("  kelvor (%s; requests: download %zu x %u KiB, upload %zu x %u KiB in flight): download %s MB/s,"
+              " upload %s MB/s, bytes intact every run: %s\n",
               ssh::preferredCipher(), shape.readWindow, shape.readSize / 1024, shape.writeWindow, shape.writeSize / 1024,
-              rate(ourDown), rate(ourUp), intact ? "yes" : "NO");
+              rate(ourDown).c_str(), rate(ourUp).c_str(), intact ? "yes" : "NO");
   for (int c = 0; c < 2; c++) {
-    std::printf("  OpenSSH sftp, %s: download %7.1f MB/s, upload %7.1f MB/s\n", cipherLabel(ciphers[c]).c_str(),
-                rate(sDown[c]), rate(sUp[c]));
+    std::printf("  OpenSSH sftp, %s: download %s MB/s, upload %s MB/s\n", cipherLabel(ciphers[c]).c_str(),
+                rate(sDown[c]).c_str(), rate(sUp[c]).c_str());
   }
+  // Times: theirs ÷ ours is ours ÷ theirs in MB/s.
   for (int c = 0; c < 2; c++) {
-    std::printf("  ratio kelvor/sftp (%s): download %.2f, upload %.2f\n", c ? "same cipher" : "defaults",
-                median(sDown[c]) / median(ourDown), median(sUp[c]) / median(ourUp));
+    std::printf("  ratio kelvor/sftp throughput, run by run (%s): download %s, upload %s\n",
+                c ? "same cipher" : "defaults", medianRange(ratios(sDown[c], ourDown), "%.2f").c_str(),
+                medianRange(ratios(sUp[c], ourUp), "%.2f").c_str());
   }
-  std::printf("  per run (s): kelvor down");
-  for (double t : ourDown) std::printf(" %.2f", t);
-  std::printf(", up");
-  for (double t : ourUp) std::printf(" %.2f", t);
-  std::printf("\n");
 }
 
 // ---- ours alone, for profiling ----
@@ -390,8 +387,8 @@ void benchSmall(const Target& tgt, const std::string& dir) {
   auto conn = dialTarget(tgt);
   auto s = openSftp(*conn);
   const int n = 15;
-  std::printf("\nsmall files, kelvor, one session, open and close included (median of %d; fresh names, and again"
-              " overwriting one file):\n",
+  std::printf("\nsmall files, kelvor, one session, open and close included (MB/s of the median time, and the time as"
+              " median (min–max) of %d; fresh names, and again overwriting one file):\n",
               n);
   for (uint64_t kib : {64, 256, 1024, 4096, 16384}) {
     const std::string src = dir + "/small.bin";
@@ -421,10 +418,13 @@ void benchSmall(const Target& tgt, const std::string& dir) {
       std::filesystem::remove(downName);
     }
     const double mb = static_cast<double>(kib * 1024) / 1e6;
-    std::printf("  %6llu KiB: upload %6.1f MB/s (%6.2f ms), download %6.1f MB/s (%6.2f ms);"
-                " upload over the same file %6.1f MB/s (%6.2f ms)\n",
-                static_cast<unsigned long long>(kib), mb / median(up), median(up) * 1e3, mb / median(down),
-                median(down) * 1e3, mb / median(over), median(over) * 1e3);
+    auto ms = [](const std::vector<double>& v) {
+      return medianRange(kelvor::bench::mapped(v, [](double t) { return t * 1e3; }), "%.2f");
+    };
+    std::printf("  %6llu KiB: upload %6.1f MB/s (%s ms), download %6.1f MB/s (%s ms);"
+                " upload over the same file %6.1f MB/s (%s ms)\n",
+                static_cast<unsigned long long>(kib), mb / median(up), ms(up).c_str(), mb / median(down),
+                ms(down).c_str(), mb / median(over), ms(over).c_str());
   }
   s->Close();
   conn->close();
@@ -482,11 +482,13 @@ void benchList(SshdFixture& srv, const Target& tgt, const std::string& dir, int 
   std::ifstream(out) >> printed;
   std::filesystem::remove_all(big);
   std::printf("\n3. listing a folder of %d files (median; connection setup in neither):\n", files);
-  std::printf("  kelvor ListDir: %.1f ms (%zu entries, median of 7 on an open session; %zu READDIRs in flight;"
-              " client CPU %.1f ms)\n",
-              median(ours) * 1e3, count, sftp::kReaddirWindow, median(ourCpu) * 1e3);
-  std::printf("  OpenSSH sftp `ls -1 DIR`: %.1f ms (batch of %d minus a `pwd` batch, median of 3; it printed %s names)\n",
-              median(theirs) * 1e3, per, printed.c_str());
+  auto ms = [](const std::vector<double>& v) { return medianRange(kelvor::bench::mapped(v, [](double t) { return t * 1e3; })); };
+  std::printf("  kelvor ListDir: %s ms (%zu entries, median (min–max) of 7 on an open session; %zu READDIRs in"
+              " flight; client CPU %.1f ms)\n",
+              ms(ours).c_str(), count, sftp::kReaddirWindow, median(ourCpu) * 1e3);
+  std::printf("  OpenSSH sftp `ls -1 DIR`: %s ms (batch of %d minus a `pwd` batch, median (min–max) of 3; it printed"
+              " %s names)\n",
+              ms(theirs).c_str(), per, printed.c_str());
   std::printf("  ratio kelvor time / sftp time: %.2f (target <= 1.5)\n", median(ours) / median(theirs));
 }
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds one SSH bench program (tests/ssh/CMakeLists.txt) and runs it with the
-# arguments given. BUILD names the build folder (build), JOBS the parallel jobs.
+# arguments given. BUILD names the build folder (build), JOBS the parallel
+# jobs; BENCH_NO_BUILD=1 runs what is built already. BENCH_RUNS sets the runs
+# per side where the program takes it.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$root/build}
+. "$(dirname "$0")/bench_lib.sh"
 target=$1
 shift
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${JOBS:-2}" --target "$target" >/dev/null
+bench_build "$target"
 # The engine logs each connection on stderr; the figures are on stdout.
-"$build/tests/ssh/$target" "$@" 2> >(grep -v '^[0-9/]* [0-9:]* \[ssh\]' >&2)
+"$bench_build_dir/tests/ssh/$target" "$@" 2> >(grep -v '^[0-9/]* [0-9:]* \[ssh\]' >&2)

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_stats.h"
 #include "fixture/fixture_dial.h"
 #include "fixture/sshd_fixture.h"
 #include "ssh/client.h"
@@ -48,23 +49,6 @@ inline double cpuSeconds(int who) {
 [[noreturn]] inline void fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
   std::exit(1);
-}
-
-// The p-th percentile (0..100) by nearest rank; 0 for no samples.
-inline double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
-  return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
-inline double median(const std::vector<double>& v) { return percentile(v, 50); }
-
-// How many times each side is measured: SSH_BENCH_RUNS, else `fallback`.
-// More runs steady the best-of figures on a machine that is not quiet.
-inline int runsFromEnv(int fallback) {
-  const char* v = std::getenv("SSH_BENCH_RUNS");
-  int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : fallback;
 }
 
 inline std::unique_ptr<testing::SshdFixture> startServer() {
@@ -189,6 +173,7 @@ struct SshRun {
   bool tty = false;         // -tt
   bool password = false;    // password authentication (through sshpass) instead of the key
   std::string controlPath;  // -S: a session over a running master connection
+  std::string kex;          // KexAlgorithms; empty: ssh's default
 };
 
 inline std::vector<std::string> sshArgv(const testing::SshdFixture& server, const std::string& knownHosts,
@@ -207,6 +192,7 @@ inline std::vector<std::string> sshArgv(const testing::SshdFixture& server, cons
     argv.insert(argv.end(), {"-i", server.ed25519Key(), "-o", "BatchMode=yes", "-o", "IdentitiesOnly=yes"});
   }
   if (!how.cipher.empty()) argv.insert(argv.end(), {"-c", how.cipher});
+  if (!how.kex.empty()) argv.insert(argv.end(), {"-o", "KexAlgorithms=" + how.kex});
   if (how.tty) argv.push_back("-tt");
   if (!how.controlPath.empty()) argv.insert(argv.end(), {"-S", how.controlPath});
   argv.push_back(server.user() + "@" + server.host());

@@ -1,16 +1,25 @@
-// Time to an authenticated connection: our dial (TCP connect, key exchange,
-// host key check against a known_hosts file, authentication) and close,
-// against OpenSSH's "ssh -o BatchMode=yes host true" (key authentication, the
-// only kind BatchMode permits) with the same known_hosts file, against the
-// same throw-away sshd on loopback. Also our key dial, our password dial plus
-// running "true", and ssh with password authentication through sshpass where
-// it is installed. Medians; target: kelvor/ssh time at most 1.2.
+// Time to an authenticated session that has run a command: our dial (TCP
+// connect, key exchange, host key check against a known_hosts file,
+// authentication), "true" on an exec channel and close, against OpenSSH's
+// "ssh host true" with the same known_hosts file, against the same
+// throw-away sshd on loopback. Like for like: both sides run "true", once
+// with key authentication ("ssh -o BatchMode=yes", the headline) and once
+// with password authentication (ssh through sshpass, where it is installed).
+// OpenSSH's default key exchange (sntrup761x25519-sha512) costs it far more
+// than the curve25519-sha256 that our engine negotiates, so ssh is also
+// timed with that one forced (-o KexAlgorithms=curve25519-sha256).
+// Our dial and close without a command is printed too, for what the dial
+// alone costs; OpenSSH has no counterpart for it (ssh always opens a session).
+// Every figure is the median (min–max) of the runs; the runs of all cases
+// alternate. Target: kelvor/ssh time at most 1.2.
 // Usage: ssh_connect_bench [runs]   (default 15)
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ssh/known_hosts.h"
 #include "ssh_bench_util.h"
@@ -18,6 +27,9 @@
 namespace {
 
 using namespace kelvor::bench;
+
+// The key exchange our engine (libssh) negotiates with OpenSSH's sshd.
+constexpr const char* kOurKex = "curve25519-sha256";
 
 }  // namespace
 
@@ -43,33 +55,42 @@ int main(int argc, char** argv) {
     conn->close();
     return millis(Clock::now() - start);
   };
-  auto ssh = [&](bool password) {
-    return 1000 * timeProgram(sshArgv(*server, knownHosts, SshRun{.password = password}, "true"));
+  auto ssh = [&](bool password, const std::string& kex = "") {
+    return 1000 * timeProgram(sshArgv(*server, knownHosts, SshRun{.password = password, .kex = kex}, "true"));
   };
 
   const auto pw = passwordConfig(*server), key = keyConfig(*server);
   // Warm-up: sshd's first sessions, the page cache, the test user's home.
   ours(pw, true);
   ssh(false);
-  std::vector<double> oursPw, oursKey, oursPwTrue, sshKey, sshPw;
-  for (int i = 0; i < runs; ++i) {
-    oursPw.push_back(ours(pw, false));
-    oursKey.push_back(ours(key, false));
-    oursPwTrue.push_back(ours(pw, true));
-    sshKey.push_back(ssh(false));
-    if (haveSshpass) sshPw.push_back(ssh(true));
-  }
-  std::printf("connect to an authenticated session over loopback, median of %d\n", runs);
-  std::printf("  kelvor dial + close, password:              %7.1f ms\n", median(oursPw));
-  std::printf("  kelvor dial + close, key:                   %7.1f ms\n", median(oursKey));
-  std::printf("  kelvor dial + run \"true\" + close, password: %7.1f ms\n", median(oursPwTrue));
-  std::printf("  OpenSSH ssh -o BatchMode=yes host true (key): %5.1f ms\n", median(sshKey));
+  std::vector<double> oursKeyTrue, sshKey, sshKeyKex, oursPwTrue, sshPw, oursKey, oursPw;
+  std::vector<std::function<void(int)>> sides = {
+      [&](int) { oursKeyTrue.push_back(ours(key, true)); },
+      [&](int) { sshKey.push_back(ssh(false)); },
+      [&](int) { sshKeyKex.push_back(ssh(false, kOurKex)); },
+      [&](int) { oursPwTrue.push_back(ours(pw, true)); },
+      [&](int) { oursKey.push_back(ours(key, false)); },
+      [&](int) { oursPw.push_back(ours(pw, false)); },
+  };
+  if (haveSshpass) sides.insert(sides.begin() + 3, [&](int) { sshPw.push_back(ssh(true)); });
+  alternate(runs, sides);
+  auto ms = [](const std::vector<double>& v) { return medianRange(v) + " ms"; };
+  std::printf("connect, run \"true\", close over loopback; median (min–max) of %d runs, alternated\n", runs);
+  std::printf("  kelvor dial + run \"true\" + close, key:        %s\n", ms(oursKeyTrue).c_str());
+  std::printf("  OpenSSH ssh -o BatchMode=yes host true (key): %s\n", ms(sshKey).c_str());
+  std::printf("  OpenSSH, the same with -o KexAlgorithms=%s:  %s\n", kOurKex, ms(sshKeyKex).c_str());
+  std::printf("  kelvor dial + run \"true\" + close, password:   %s\n", ms(oursPwTrue).c_str());
+  if (haveSshpass) std::printf("  OpenSSH sshpass ssh host true (password):      %s\n", ms(sshPw).c_str());
+  std::printf("  kelvor dial + close, no command, key:          %s  (no OpenSSH counterpart)\n", ms(oursKey).c_str());
+  std::printf("  kelvor dial + close, no command, password:     %s  (no OpenSSH counterpart)\n", ms(oursPw).c_str());
+  std::printf("ratio kelvor/ssh time, key authentication, \"true\" on both (headline, target <= 1.2): %s\n",
+              medianRange(ratios(oursKeyTrue, sshKey), "%.2f").c_str());
+  std::printf("ratio kelvor/ssh time, key authentication, \"true\" and %s on both: %s\n", kOurKex,
+              medianRange(ratios(oursKeyTrue, sshKeyKex), "%.2f").c_str());
   if (haveSshpass)
-    std::printf("  OpenSSH sshpass ssh host true (password):   %7.1f ms\n", median(sshPw));
-  std::printf("ratio kelvor/ssh time, our password dial vs ssh key true (target <= 1.2): %.2f\n",
-              median(oursPw) / median(sshKey));
-  std::printf("ratio kelvor/ssh time, our key dial vs ssh key true: %.2f\n", median(oursKey) / median(sshKey));
-  if (haveSshpass)
-    std::printf("ratio kelvor/ssh time, password dial + true on both: %.2f\n", median(oursPwTrue) / median(sshPw));
+    std::printf("ratio kelvor/ssh time, password authentication, \"true\" on both: %s\n",
+                medianRange(ratios(oursPwTrue, sshPw), "%.2f").c_str());
+  else
+    std::printf("ratio kelvor/ssh time, password authentication: not measured (no /usr/bin/sshpass)\n");
   return 0;
 }

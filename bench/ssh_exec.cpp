@@ -2,8 +2,11 @@
 // "ssh host cat FILE" (stdout to /dev/null), both against the same throw-away
 // sshd on loopback. Each run of either side is a whole session: dial, host key
 // check, key authentication, the transfer, close. Compares each side's
-// default cipher, then the same cipher forced on both. Target: ratio >= 0.9.
-// Usage: ssh_exec_bench [size-in-MiB]   (default 1024)
+// default cipher, then the same cipher forced on both. Each figure is the
+// median (min–max) of the runs; the runs of the two sides alternate, and the
+// ratio (ours ÷ OpenSSH's throughput, run by run) has its spread too.
+// Target: ratio >= 0.9.
+// Usage: ssh_exec_bench [size-in-MiB]   (default 1024; BENCH_RUNS: runs per side, 3)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,28 +58,32 @@ int main(int argc, char** argv) {
 
   const int runs = runsFromEnv(3);
   timeSsh("");  // warms the page cache and sshd's path
-  std::printf("cat of %zu MiB over loopback, dial to close, best of %d\n", mib, runs);
+  std::printf("cat of %zu MiB over loopback, dial to close; median (min–max) of %d runs per side, alternated\n", mib,
+              runs);
   const double mb = static_cast<double>(bytes) / 1e6;
   const double gib = static_cast<double>(bytes) / (1u << 30);
+  auto rate = [mb](double s) { return mb / s; };
   for (const Case& c : cases) {
-    double ours = 1e9, ssh = 1e9;
+    std::vector<double> ours, ssh;
     // The client's own CPU time, summed over the runs: less noisy than the
     // wall time on a busy machine (sshd's share is the same for both).
     double oursCpu = 0, sshCpu = 0;
-    for (int i = 0; i < runs; ++i) {
-      double c0 = cpuSeconds(RUSAGE_SELF);
-      ours = std::min(ours, timeOurs(*server, c.ours, file, bytes));
-      double c1 = cpuSeconds(RUSAGE_SELF), k0 = cpuSeconds(RUSAGE_CHILDREN);
-      ssh = std::min(ssh, timeSsh(c.ssh));
-      oursCpu += c1 - c0;
-      sshCpu += cpuSeconds(RUSAGE_CHILDREN) - k0;
-    }
+    alternate(runs, {[&](int) {
+                       double c0 = cpuSeconds(RUSAGE_SELF);
+                       ours.push_back(timeOurs(*server, c.ours, file, bytes));
+                       oursCpu += cpuSeconds(RUSAGE_SELF) - c0;
+                     },
+                     [&](int) {
+                       double k0 = cpuSeconds(RUSAGE_CHILDREN);
+                       ssh.push_back(timeSsh(c.ssh));
+                       sshCpu += cpuSeconds(RUSAGE_CHILDREN) - k0;
+                     }});
     std::printf("%s:\n", c.label);
-    std::printf("  kelvor exec channel:  %8.1f MB/s  (%.2f s; client CPU %.2f s per GiB)\n", mb / ours, ours,
+    std::printf("  kelvor exec channel:  %s MB/s  (client CPU %.2f s per GiB)\n", medianRange(mapped(ours, rate)).c_str(),
                 oursCpu / runs / gib);
-    std::printf("  OpenSSH ssh:          %8.1f MB/s  (%.2f s; client CPU %.2f s per GiB)\n", mb / ssh, ssh,
+    std::printf("  OpenSSH ssh:          %s MB/s  (client CPU %.2f s per GiB)\n", medianRange(mapped(ssh, rate)).c_str(),
                 sshCpu / runs / gib);
-    std::printf("ratio kelvor/ssh, %s: %.2f\n", c.label, ssh / ours);
+    std::printf("ratio kelvor/ssh throughput, %s: %s\n", c.label, medianRange(ratios(ssh, ours), "%.2f").c_str());
   }
   return 0;
 }

@@ -4,8 +4,10 @@
 // callback) against OpenSSH's "ssh -tt host cat FILE" with stdout to
 // /dev/null, both against the same throw-away sshd on loopback. Each run is a
 // whole session: dial, host key check, key authentication, the output, close.
+// Each figure is the median (min–max) of the runs, the two sides' runs
+// alternating; the ratio is ours ÷ OpenSSH's throughput, run by run.
 // Target: ratio >= 0.9.
-// Usage: ssh_terminal_bench [size-in-MiB]   (default 256)
+// Usage: ssh_terminal_bench [size-in-MiB]   (default 256; BENCH_RUNS: runs per side, 3)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -64,24 +66,26 @@ int main(int argc, char** argv) {
   };
   const int runs = runsFromEnv(3);
   timeSsh("");  // warms the page cache and sshd's path
-  std::printf("cat of %zu MiB of UTF-8 text in a pty, dial to close, best of %d\n", mib, runs);
+  std::printf("cat of %zu MiB of UTF-8 text in a pty, dial to close; median (min–max) of %d runs per side, "
+              "alternated\n",
+              mib, runs);
   const double mb = static_cast<double>(bytes) / 1e6;
+  auto rate = [mb](double s) { return mb / s; };
   for (const Case& c : cases) {
-    TerminalRun ours{1e9};
-    double ssh = 1e9;
-    for (int i = 0; i < runs; ++i) {
-      TerminalRun r = timeOurs(*server, c.ours, file);
-      if (r.delivered != expected || r.decoded != expected)
-        fail("the terminal delivered " + std::to_string(r.delivered) + " bytes (" + std::to_string(r.decoded) +
-             " decoded), expected " + std::to_string(expected));
-      if (r.seconds < ours.seconds) ours = r;
-      ssh = std::min(ssh, timeSsh(c.ssh));
-    }
+    std::vector<double> ours, ssh;
+    alternate(runs, {[&](int) {
+                       TerminalRun r = timeOurs(*server, c.ours, file);
+                       if (r.delivered != expected || r.decoded != expected)
+                         fail("the terminal delivered " + std::to_string(r.delivered) + " bytes (" +
+                              std::to_string(r.decoded) + " decoded), expected " + std::to_string(expected));
+                       ours.push_back(r.seconds);
+                     },
+                     [&](int) { ssh.push_back(timeSsh(c.ssh)); }});
     std::printf("%s:\n", c.label);
-    std::printf("  kelvor terminal (pty + UTF-8 decode):  %8.1f MB/s  (%.2f s, %zu bytes delivered)\n",
-                mb / ours.seconds, ours.seconds, ours.delivered);
-    std::printf("  OpenSSH ssh -tt:                       %8.1f MB/s  (%.2f s)\n", mb / ssh, ssh);
-    std::printf("ratio kelvor/ssh terminal, %s: %.2f\n", c.label, ssh / ours.seconds);
+    std::printf("  kelvor terminal (pty + UTF-8 decode):  %s MB/s  (%zu bytes delivered each run)\n",
+                medianRange(mapped(ours, rate)).c_str(), expected);
+    std::printf("  OpenSSH ssh -tt:                       %s MB/s\n", medianRange(mapped(ssh, rate)).c_str());
+    std::printf("ratio kelvor/ssh terminal throughput, %s: %s\n", c.label, medianRange(ratios(ssh, ours), "%.2f").c_str());
   }
   return 0;
 }

@@ -39,6 +39,7 @@ import { randomBytes } from 'node:crypto';
 import { Backend, TempDirs, distDir, frontendDir, repoRoot, startDistProxy } from '../tests/e2e/lib.mjs';
 import { CdpBrowser } from './cdp_browser.mjs';
 import { traceCpu } from './trace_cpu.mjs';
+import { median, medianRange, percentile, ratios } from './bench_stats.mjs';
 
 const WIDTH = 1400;
 const HEIGHT = 900;
@@ -65,15 +66,6 @@ function parseArgs(argv) {
   return opts;
 }
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-const percentile = (xs, p) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
-};
 const ms = (x) => `${x.toFixed(1)} ms`;
 
 /** A text file of about sizeMiB MiB of 80-column lines whose last line is `marker`. */
@@ -346,7 +338,7 @@ async function main() {
     if (opts.loads > 0) {
       const loads = await pageStart(browser, address.url, opts.loads);
       console.log(`page start to host list, ${loads.length} loads: ${loads.map((t) => t.toFixed(0)).join(', ')} ms`);
-      console.log(`page start median: ${ms(median(loads))} (target < 400 ms)`);
+      console.log(`page start, median (min–max): ${medianRange(loads)} ms (target median < 400 ms)`);
     }
 
     const page = await browser.newPage(WIDTH, HEIGHT);
@@ -401,11 +393,10 @@ async function main() {
       console.log(`  run ${r + 1}: ours ${ms(ours.took)}, bare ${ms(bare.took)}`);
       if (opts.cpu) console.log(`    ours: ${ours.cpu}\n    bare: ${bare.cpu}`);
     }
-    const ours = median(oursRuns);
-    const bare = median(bareRuns);
-    console.log(`  KelvorSSH terminal tab, median: ${ms(ours)} (${(mib / (ours / 1000)).toFixed(1)} MiB/s)`);
-    console.log(`  bare xterm.js, 4 KiB chunks, median: ${ms(bare)} (${(mib / (bare / 1000)).toFixed(1)} MiB/s)`);
-    console.log(`  ratio (bare / ours): ${(bare / ours).toFixed(2)} (target >= 0.8)`);
+    const rate = (t) => mib / (t / 1000);
+    console.log(`  KelvorSSH terminal tab, median (min–max): ${medianRange(oursRuns)} ms, ${medianRange(oursRuns.map(rate))} MiB/s`);
+    console.log(`  bare xterm.js, 4 KiB chunks, median (min–max): ${medianRange(bareRuns)} ms, ${medianRange(bareRuns.map(rate))} MiB/s`);
+    console.log(`  ratio (bare / ours) run by run: ${medianRange(ratios(bareRuns, oursRuns), (x) => x.toFixed(2))} (target >= 0.8)`);
   } finally {
     await browser?.close();
     await proxy?.close();

@@ -27,6 +27,7 @@ import path from 'node:path';
 import { Backend, TempDirs, repoRoot, startDistProxy } from '../tests/e2e/lib.mjs';
 import { Sshd } from '../tests/e2e/sshd.mjs';
 import { CdpBrowser } from './cdp_browser.mjs';
+import { median, medianRange, percentile, ratios } from './bench_stats.mjs';
 
 function parseArgs(argv) {
   const o = { bin: process.env.KELVORSSH_BIN || 'build/kelvorssh', dist: false, entries: 10_000, opens: 7, sizeMiB: 1024, runs: 3, keys: 100 };
@@ -45,15 +46,6 @@ function parseArgs(argv) {
   return o;
 }
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-const percentile = (xs, p) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
-};
 const ms = (x) => `${x.toFixed(1)} ms`;
 
 // Page-side helpers, installed once: events as a user's input makes them.
@@ -274,7 +266,7 @@ async function main() {
     // a.
     const { times, scroll } = await bigFolder(page, work, o.opens);
     console.log(`a. ${o.entries}-entry folder, double-click to first rows drawn, ${times.length} opens: ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
-    console.log(`   median ${ms(median(times))} (target < 500 ms)`);
+    console.log(`   median (min–max) ${medianRange(times)} ms (target median < 500 ms)`);
     console.log(
       `   scroll to the end: ${scroll.frames.length} frames, median ${ms(median(scroll.frames))}, p95 ${ms(percentile(scroll.frames, 95))}, max ${ms(Math.max(...scroll.frames))}; ${scroll.drawn} rows in the page at the end, last ${scroll.lastRow}`,
     );
@@ -294,10 +286,10 @@ async function main() {
       viaPage.push(p);
       console.log(`   run ${r + 1}: direct ${ms(d.took)} (${d.events} progress events, ${(d.events / (d.took / 1000)).toFixed(0)}/s), page ${ms(p)}`);
     }
-    const dm = median(direct);
-    const pm = median(viaPage);
-    console.log(`b. ${mib} MiB download: direct SFTPDownload median ${ms(dm)} (${(mib / (dm / 1000)).toFixed(0)} MiB/s), from the page median ${ms(pm)} (${(mib / (pm / 1000)).toFixed(0)} MiB/s)`);
-    console.log(`   ratio (direct / page): ${(dm / pm).toFixed(2)} (target >= 0.9)`);
+    const rate = (t) => mib / (t / 1000);
+    const whole = (x) => x.toFixed(0);
+    console.log(`b. ${mib} MiB download, median (min–max): direct SFTPDownload ${medianRange(direct)} ms (${medianRange(direct.map(rate), whole)} MiB/s), from the page ${medianRange(viaPage)} ms (${medianRange(viaPage.map(rate), whole)} MiB/s)`);
+    console.log(`   ratio (direct / page) run by run: ${medianRange(ratios(direct, viaPage), (x) => x.toFixed(2))} (target >= 0.9)`);
 
     // c.
     const startDownload = async () => {

@@ -3,6 +3,7 @@
 # OpenSSH (or its named baseline) measured in the same run. SIZE_MIB sets the
 # transfer size of the SSH, forward and SFTP benches (1024). Needs root (the
 # throw-away sshd creates a test user) and a built program in build/.
+# BENCH_RUNS sets the runs of each side; bench/README.md lists every bench.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 size=${SIZE_MIB:-1024}
@@ -21,6 +22,7 @@ run bench/forward_remote.sh "$size"
 run bench/forward_echo.sh
 run bench/sftp_pipe.sh
 run bench/sftp_ssh.sh --mib "$size"
+run env BENCH_MIB="$size" bench/sftp_connections.sh
 run bench/desktop_start.sh "$bin" 5
 run bench/desktop_memory.sh "$bin"
 run bench/desktop_keys.sh "$bin"
