@@ -110,18 +110,24 @@ async function openTerminal(page, sshd) {
   await page.evaluate(() => window.__kelvor.reload());
   await waitReady(page);
   await page.waitFor((id) => document.querySelector(`[data-testid="host-row"][data-host-id="${id}"]`), hostId);
+  // Terminals already open (a tab the page restored): the new one is not among them.
+  const before = await page.evaluate(() =>
+    [...document.querySelectorAll('[data-testid="terminal-view"]')].map((v) => v.getAttribute('data-terminal-id')),
+  );
   await page.evaluate((id) => {
     const row = document.querySelector(`[data-testid="host-row"][data-host-id="${id}"]`);
     row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, cancelable: true, view: window }));
   }, hostId);
-  await page.waitFor(() => document.querySelector('[data-testid="terminal-view"][data-ready="1"]'), undefined, 30_000);
-  // Keyboard focus in the terminal, as a click gives it.
-  return page.evaluate(() => {
-    const views = document.querySelectorAll('[data-testid="terminal-view"][data-ready="1"]');
-    const view = views[views.length - 1];
+  await page.waitFor((old) => [...document.querySelectorAll('[data-testid="terminal-view"][data-ready="1"]')].some(
+    (v) => !old.includes(v.getAttribute('data-terminal-id'))), before, 30_000);
+  // Keyboard focus in the new terminal, as a click gives it.
+  return page.evaluate((old) => {
+    const view = [...document.querySelectorAll('[data-testid="terminal-view"][data-ready="1"]')].find(
+      (v) => !old.includes(v.getAttribute('data-terminal-id')),
+    );
     view.querySelector('textarea').focus();
     return view.getAttribute('data-terminal-id');
-  });
+  }, before);
 }
 
 /** Resolves (in the page) with performance.now() once a rendered row of `rowsEl` contains `marker`. */
