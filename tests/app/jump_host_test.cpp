@@ -428,6 +428,12 @@ TEST_F(JumpRouteTest, ALocalForwardThroughTheJumpHostLeavesFromTheTarget) {
   ASSERT_TRUE(fwd.ok()) << fwd.error();
 
   int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct Closer {
+    int& fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{c};
   sockaddr_in to = kelvor::testing::loopback(static_cast<int>(f.localPort));
   ASSERT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << std::strerror(errno);
   // A guard against a forward that hangs, not a measure of speed.
@@ -460,6 +466,7 @@ TEST_F(JumpRouteTest, ALocalForwardThroughTheJumpHostLeavesFromTheTarget) {
   EXPECT_TRUE(std::any_of(holders.begin(), holders.end(), [&](pid_t p) { return targetProcesses.count(p) > 0; }));
   EXPECT_EQ(holders.count(::getpid()), 0u);
   ::close(c);
+  c = -1;
   app->stopForward(fwd.value());
 }
 
