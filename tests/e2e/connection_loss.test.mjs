@@ -3,7 +3,8 @@
 // keeps its output, the host shows as disconnected, and Enter connects again
 // with a new shell in the same tab. A tmux tab comes back attached to the
 // same session on the server, with what it showed before (checked with
-// `tmux capture-pane` there).
+// `tmux capture-pane` there). A host behind a jump host, on a second server,
+// is lost with the jump host's connection and comes back through it.
 //
 // Needs root (the server runs as root). Run from frontend/:
 //   KELVORSSH_BIN=../build/kelvorssh node --test ../tests/e2e/connection_loss.test.mjs
@@ -13,7 +14,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
-import { appPerTest, saveTrustedHost, until } from './lib.mjs';
+import { appPerTest, saveTrustedHost, until, waitReady } from './lib.mjs';
 import { Sshd } from './sshd.mjs';
 
 const needsRoot = process.getuid && process.getuid() !== 0 ? 'the sshd fixture needs root' : false;
@@ -140,6 +141,51 @@ describe('a lost connection under an open terminal', { timeout: 120_000, skip: n
     assert.match(pane, /^before-42$/m);
     assert.match(pane, /^after-55$/m);
     assert.ok(pane.indexOf('before-42') < pane.indexOf('after-55'), pane);
+  });
+
+  it('loses the host behind a jump host with the jump connection, and reconnects through it', async () => {
+    const inner = await Sshd.start(30_000, { address: '127.0.0.2' });
+    try {
+      const bastion = await saveTrustedHost(page, sshd, 'bastion');
+      const id = await page.evaluate(
+        (h) => window.__kelvor.SaveHost(h),
+        { name: 'inner', host: inner.host, port: inner.port, username: inner.user, auth_type: 'password', password: inner.password, jump_host_id: bastion },
+      );
+      // The jump host's key is known: the connect gets through it and stops at the target's key.
+      const first = await page.evaluate((hostId) => window.__kelvor.call('Connect', hostId).then(() => 'connected', (e) => e.message), id);
+      assert.match(first, /^UNKNOWN_HOST:/);
+      await page.evaluate(([host, port]) => window.__kelvor.call('TrustHost', host, port), [inner.host, inner.port]);
+      await page.evaluate(() => window.__kelvor.reload());
+      await waitReady(page);
+
+      await page.getByTestId('host-row').filter({ hasText: 'inner' }).dblclick();
+      const view = readyView();
+      await view.waitFor({ timeout: 20_000 });
+      const handle = await view.elementHandle();
+      await view.click();
+      // The target's shell came in from the jump server, on the target's address.
+      await page.keyboard.type('echo route-$((1+1)) $SSH_CONNECTION\n');
+      await waitForText(handle, `route-2 127.0.0.1 `);
+      assert.match(await terminalText(handle), new RegExp(`route-2 127\\.0\\.0\\.1 \\d+ 127\\.0\\.0\\.2 ${inner.port}`));
+      await page.waitForFunction(() => document.querySelector('[data-testid="status-connected"]')?.textContent === '2 connected');
+
+      // Only the jump server's connections die; the target's server is untouched.
+      killConnections(sshd);
+      await waitForText(handle, 'Connection lost: ');
+      await page.waitForFunction(() => document.querySelector('[data-testid="status-connected"]')?.textContent === '0 connected');
+      await page.getByTestId('notification').filter({ hasText: 'inner: ' }).waitFor();
+      await page.getByTestId('notification').filter({ hasText: 'bastion: ' }).waitFor();
+
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('[data-testid="status-connected"]')?.textContent === '2 connected', null, {
+        timeout: 20_000,
+      });
+      await readyView().waitFor({ timeout: 20_000 });
+      await page.keyboard.type('echo back-$((7*8))\n');
+      await waitForText(handle, 'back-56');
+    } finally {
+      await inner.stop();
+    }
   });
 
   it('shows the loss in the terminal and reconnects on Enter', async () => {
