@@ -1,8 +1,9 @@
 // A throw-away OpenSSH server for the browser tests: runs
 // tests/fixture/start-sshd.sh (as root) and reads the facts it prints.
 //
-//   const sshd = await Sshd.start();   // Sshd.start(ms, { port }) reuses a port
-//   sshd.port, sshd.user, sshd.password, sshd.key, sshd.pemKey,
+//   const sshd = await Sshd.start();   // Sshd.start(ms, { port }) reuses a port,
+//                                      // Sshd.start(ms, { address: '127.0.0.2' }) listens there
+//   sshd.host, sshd.port, sshd.user, sshd.password, sshd.key, sshd.pemKey,
 //   sshd.pemPassphrase, sshd.certKey, sshd.cert, sshd.log
 //   await sshd.stop();
 
@@ -35,14 +36,16 @@ export class Sshd {
   }
 
   /**
-   * Starts the server (with host keys of its own, on `port` when given); rejects
-   * with the script's output if it does not come up.
+   * Starts the server (with host keys of its own, on `port` and `address` when
+   * given); rejects with the script's output if it does not come up.
    */
-  static start(timeoutMs = 30_000, { port } = {}) {
+  static start(timeoutMs = 30_000, { port, address } = {}) {
     if (process.getuid && process.getuid() !== 0) {
       return Promise.reject(new Error('the sshd fixture needs root'));
     }
-    const env = port ? { ...process.env, KELVOR_SSHD_PORT: String(port) } : process.env;
+    const env = { ...process.env };
+    if (port) env.KELVOR_SSHD_PORT = String(port);
+    if (address) env.KELVOR_SSHD_ADDRESS = address;
     const child = spawn('bash', [SCRIPT], { stdio: ['ignore', 'pipe', 'pipe'], env });
     let out = '';
     return new Promise((resolve, reject) => {
