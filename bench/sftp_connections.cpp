@@ -214,7 +214,8 @@ class Bench {
       sftp::SFTPSession& s = *links[i].sftp;
       Result<std::string> h = openOn(s.client(), source_, sftp::open_flag::kRead);
       if (!h) return err.note(Error{"open: " + h.error()});
-      sftp::detail::Pacer pacer(sftp::kTransferWindowBytes, sftp::kDownloadPaceCapBytes);
+      // Each connection is paced on its own.
+      sftp::detail::SharedPacer pacer(sftp::detail::Pacer(sftp::kTransferWindowBytes, sftp::kDownloadPaceCapBytes), 1);
       Status st = sftp::detail::pipelinedReadPieces(
           s.client(), h.value(), pieces.next(), s.readRequestSize(), s.readWindow(),
           [&](uint64_t offset, std::string_view data) -> Status {
@@ -267,7 +268,7 @@ class Bench {
       sftp::SFTPSession& s = *links[i].sftp;
       Result<std::string> h = i == 0 ? first : openOn(s.client(), remote, sftp::open_flag::kWrite);
       if (!h) return err.note(Error{"open: " + h.error()});
-      sftp::detail::Pacer pacer(sftp::kUploadWindowBytes, sftp::kUploadPaceCapBytes);
+      sftp::detail::SharedPacer pacer(sftp::detail::Pacer(sftp::kUploadWindowBytes, sftp::kUploadPaceCapBytes), 1);
       // Closes the handle behind its last write and waits for the answer.
       err.note(sftp::detail::pipelinedWritePieces(s.client(), h.value(), pieces.next(), s.writeRequestSize(),
                                                   s.writeWindow(), read, acked, nullptr, &pacer));
