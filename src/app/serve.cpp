@@ -19,6 +19,17 @@ constexpr std::size_t kMinTokenLength = 32;
 
 }  // namespace
 
+void bindDialogResponse(bridge::Bridge& b, bridge::PageDialogs& dialogs) {
+  b.bind("DialogResponse", [&dialogs](const bridge::Args& a) -> Result<bridge::json> {
+    auto id = a.string(0);
+    if (!id) return std::move(id).takeError();
+    auto path = a.string(1);
+    if (!path) return std::move(path).takeError();
+    if (auto st = dialogs.respond(id.value(), path.value()); !st) return std::move(st).takeError();
+    return bridge::json(nullptr);
+  });
+}
+
 int runServe(uint16_t port) {
   // Signals are taken synchronously by this thread; every thread started
   // below inherits the mask.
@@ -47,14 +58,7 @@ int runServe(uint16_t port) {
   }
   bridge::Bridge bridge;
   app.bindMethods(bridge);
-  bridge.bind("DialogResponse", [&dialogs](const bridge::Args& a) -> Result<bridge::json> {
-    auto id = a.string(0);
-    if (!id) return std::move(id).takeError();
-    auto path = a.string(1);
-    if (!path) return std::move(path).takeError();
-    if (auto st = dialogs.respond(id.value(), path.value()); !st) return std::move(st).takeError();
-    return bridge::json(nullptr);
-  });
+  bindDialogResponse(bridge, dialogs);
 
   // Links opened while this instance runs arrive over the per-user socket.
   shell::LinkListener links([&app](const std::string& l) { app.handleOpenURL(l); });
