@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "bridge/binder.h"
 #include "bridge/web_server.h"
 #include "common/log.h"
 #include "shell/link_socket.h"
@@ -20,13 +21,8 @@ constexpr std::size_t kMinTokenLength = 32;
 }  // namespace
 
 void bindDialogResponse(bridge::Bridge& b, bridge::PageDialogs& dialogs) {
-  b.bind("DialogResponse", [&dialogs](const bridge::Args& a) -> Result<bridge::json> {
-    auto id = a.string(0);
-    if (!id) return std::move(id).takeError();
-    auto path = a.string(1);
-    if (!path) return std::move(path).takeError();
-    if (auto st = dialogs.respond(id.value(), path.value()); !st) return std::move(st).takeError();
-    return bridge::json(nullptr);
+  bridge::Binder(b).bind("DialogResponse", [&dialogs](const std::string& id, const std::string& path) {
+    return dialogs.respond(id, path);
   });
 }
 
