@@ -35,7 +35,6 @@ Result<std::string> App::startForward(const std::string& hostId, const host::For
   const std::string id = hostId + "-fwd-" + std::to_string(uniqueID());
   {
     // A close that began meanwhile would never see this forward: stop it here.
-    std::lock_guard<std::mutex> closing(s->sftpMu);
     std::lock_guard<std::mutex> lock(s->fwdMu);
     if (!s->closed) {
       s->forwards[id] = Session::ForwardEntry{running, cfg};

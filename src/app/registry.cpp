@@ -89,13 +89,11 @@ std::vector<std::shared_ptr<Session>> App::activeSessions() {
 }
 
 void App::closeSession(Session& s) {
+  // Nothing new is added from here on (ensureSFTP, startForward).
+  s.closed = true;
   // The connection goes first: an SFTP open waiting on it under sftpMu then
   // fails at once instead of holding this close up.
   if (s.client) s.client->close();
-  {
-    std::lock_guard<std::mutex> lock(s.sftpMu);
-    s.closed = true;
-  }
   {
     std::lock_guard<std::mutex> lock(s.termMu);
     for (auto& [id, t] : s.terminals) t->close();
