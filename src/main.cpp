@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/serve.h"
@@ -42,6 +43,23 @@ bool handOver(const std::string& link) {
   if (!path) return false;
   return kelvor::shell::sendLink(path.value(), link).ok();
 }
+
+// Browser mode's links: those a second start hands over on the per-user socket.
+class SocketLinks : public kelvor::app::LinkInbox {
+ public:
+  kelvor::Status open(std::function<void(const std::string&)> onLink) override {
+    auto path = kelvor::shell::linkSocketPath();
+    if (!path) return {};  // no configuration folder: no socket either
+    listener_ = std::make_unique<kelvor::shell::LinkListener>(std::move(onLink));
+    return listener_->listen(path.value());
+  }
+  void close() override {
+    if (listener_) listener_->stop();
+  }
+
+ private:
+  std::unique_ptr<kelvor::shell::LinkListener> listener_;
+};
 
 pthread_t mainThread;
 
@@ -105,7 +123,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (serve) routeStopSignalsToMainThread();
-  int code = serve ? kelvor::app::runServe(static_cast<uint16_t>(port)) : kelvor::shell::runDesktop({link});
+  SocketLinks links;
+  int code = serve ? kelvor::app::runServe(static_cast<uint16_t>(port), &links) : kelvor::shell::runDesktop({link});
   std::fflush(stdout);
   // Threads of calls that are still running must not meet static destructors.
   std::_Exit(code);

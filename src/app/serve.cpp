@@ -9,7 +9,6 @@
 #include "bridge/binder.h"
 #include "bridge/web_server.h"
 #include "common/log.h"
-#include "shell/link_socket.h"
 
 namespace kelvor::app {
 
@@ -26,7 +25,7 @@ void bindDialogResponse(bridge::Bridge& b, bridge::PageDialogs& dialogs) {
   });
 }
 
-int runServe(uint16_t port) {
+int runServe(uint16_t port, LinkInbox* links) {
   // Signals are taken synchronously by this thread; every thread started
   // below inherits the mask.
   sigset_t stopSignals;
@@ -56,10 +55,11 @@ int runServe(uint16_t port) {
   app.bindMethods(bridge);
   bindDialogResponse(bridge, dialogs);
 
-  // Links opened while this instance runs arrive over the per-user socket.
-  shell::LinkListener links([&app](const std::string& l) { app.handleOpenURL(l); });
-  if (auto p = shell::linkSocketPath(); p) {
-    if (auto st = links.listen(p.value()); !st) logLine("links", "not taking links: " + st.error());
+  // Links opened while this instance runs.
+  if (links) {
+    if (auto st = links->open([&app](const std::string& l) { app.handleOpenURL(l); }); !st) {
+      logLine("links", "not taking links: " + st.error());
+    }
   }
 
   bridge::WebServer server(bridge, events, token);
@@ -74,7 +74,7 @@ int runServe(uint16_t port) {
   int sig = 0;
   sigwait(&stopSignals, &sig);
 
-  links.stop();
+  if (links) links->close();
   server.stop();
   dialogs.cancelAll();
   app.shutdown();
