@@ -165,6 +165,9 @@ class App {
   // Closes the client, then terminals, in that order. Never fails.
   static void closeSession(Session& s);
   std::shared_ptr<RemoteTerminal> getTerminal(const std::string& id);
+  // Takes the key pending for "host:port" out of the map; with onlyUnchanged
+  // a changed key is refused and stays.
+  Result<ssh::HostKey> takePendingKey(const std::string& text, bool onlyUnchanged);
   Result<std::string> openLocalTerminal(const std::string& hostId, int cols, int rows);
   // A terminal on s's client running command (the login shell when empty), registered in s.
   Result<std::string> openRemoteTerminal(Session& s, const std::string& hostId, int cols, int rows,
