@@ -1,5 +1,23 @@
 // The application object: owns the store, the managers and every live
 // connection, and answers the page's bound methods.
+//
+// Lock order. A lock further down this list is never held while one above it
+// is taken:
+//   1. sessionsMu, the registry (reader/writer). Held for reading only for a
+//      lookup or a snapshot, never across a dial or any other network wait;
+//      held for writing to add or remove a session, and by shutdown while it
+//      closes every session.
+//   2. A session's own locks, each taken alone or after sessionsMu:
+//      termMu (its terminals), then a terminal's own lock; fwdMu (its
+//      forwards); sftpMu (its SFTP session, opened under it). No two of
+//      termMu, fwdMu and sftpMu are held together.
+//      The session's lifecycle flag (Session::closed) is an atomic set before
+//      any of them is taken for the close, so testing it takes no lock.
+//   3. Taken alone, only around their own data: localTerminalsMu (never with
+//      a session lock), pendingKeysMu, pendingURLMu, idMu (uniqueID),
+//      lostForwardsMu, tasksMu, and the pending sealed import's lock.
+//      ipcMu is held while the integration server starts or stops, and the
+//      server takes only its own locks and the store's beneath it.
 #pragma once
 
 #include <condition_variable>
@@ -147,6 +165,9 @@ class App {
   // Closes the client, then terminals, in that order. Never fails.
   static void closeSession(Session& s);
   std::shared_ptr<RemoteTerminal> getTerminal(const std::string& id);
+  // Takes the key pending for "host:port" out of the map; with onlyUnchanged
+  // a changed key is refused and stays.
+  Result<ssh::HostKey> takePendingKey(const std::string& text, bool onlyUnchanged);
   Result<std::string> openLocalTerminal(const std::string& hostId, int cols, int rows);
   // A terminal on s's client running command (the login shell when empty), registered in s.
   Result<std::string> openRemoteTerminal(Session& s, const std::string& hostId, int cols, int rows,

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/app.h"
+#include "app/bind_util.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "ipc/server.h"
@@ -15,7 +16,6 @@
 
 namespace kelvor::app {
 
-using bridge::Args;
 using bridge::json;
 
 namespace {
@@ -43,6 +43,18 @@ PendingSealed& pendingSealed() {
 }
 
 }  // namespace
+
+}  // namespace kelvor::app
+
+namespace kelvor::bridge {
+
+template <>
+struct ArgReader<services::IssueReportRequest>
+    : RecordReader<services::IssueReportRequest, services::issueReportFromJson> {};
+
+}  // namespace kelvor::bridge
+
+namespace kelvor::app {
 
 Status App::exportHosts(const std::vector<std::string>& ids, bool includeSecrets) {
   auto list = hosts_->list();
@@ -128,95 +140,54 @@ bool App::integrationRunning() {
 }
 
 void App::bindServices(bridge::Bridge& b) {
-  b.bind("ExportHosts", [this](const Args& a) -> Result<json> {
-    auto ids = a.stringList(0);
-    if (!ids) return std::move(ids).takeError();
-    auto secrets = a.boolean(1);
-    if (!secrets) return std::move(secrets).takeError();
-    if (auto st = exportHosts(ids.value(), secrets.value()); !st) return std::move(st).takeError();
-    return json(nullptr);
-  });
-  b.bind("ImportHosts", [this](const Args&) -> Result<json> {
-    auto n = importHosts();
-    if (!n) return std::move(n).takeError();
-    return json(n.value());
-  });
+  bridge::Binder on(b);
+  auto updates = [this] {
+    return services::UpdateService(*settings_, cfg_.version, services::effectiveServiceBase(cfg_.serviceBase));
+  };
+  on.bind("ExportHosts", this, &App::exportHosts);
+  on.bind("ImportHosts", this, &App::importHosts);
   // ExportHosts with every secret sealed under the passphrase.
-  b.bind("ExportHostsSealed", [this](const Args& a) -> Result<json> {
-    auto ids = a.stringList(0);
-    if (!ids) return std::move(ids).takeError();
-    auto passphrase = a.string(1);
-    if (!passphrase) return std::move(passphrase).takeError();
+  on.bind("ExportHostsSealed", [this](const std::vector<std::string>& ids, const std::string& passphrase) -> Status {
     auto list = hosts_->list();
     if (!list) return std::move(list).takeError();
-    auto text = sealedExportText(list.value(), ids.value(), passphrase.value());
+    auto text = sealedExportText(list.value(), ids, passphrase);
     if (!text) return std::move(text).takeError();
     auto path = dialogs_.saveFile("Export SSH Hosts", "kelvssh-hosts.json", kExportFilters);
-    if (!path || path.value().empty()) return json(nullptr);
-    if (auto st = writeFileWithMode(path.value(), text.value(), 0600); !st) return std::move(st).takeError();
-    return json(nullptr);
+    if (!path || path.value().empty()) return {};
+    return writeFileWithMode(path.value(), text.value(), 0600);
   });
   // Opens the sealed file that the last ImportHosts answered "passphrase
   // required" for. A wrong passphrase imports nothing and keeps the file for
   // another try; an empty one drops it (the user gave up).
-  b.bind("ImportSealedHosts", [this](const Args& a) -> Result<json> {
-    auto passphrase = a.string(0);
-    if (!passphrase) return std::move(passphrase).takeError();
+  on.bind("ImportSealedHosts", [this](const std::string& passphrase) -> Result<int64_t> {
     auto& pending = pendingSealed();
     std::string sealed;
     {
       std::lock_guard<std::mutex> lock(pending.mu);
-      if (passphrase.value().empty()) {
+      if (passphrase.empty()) {
         pending.text.clear();
-        return json(0);
+        return int64_t{0};
       }
       if (pending.text.empty()) return Error{"no encrypted export file is waiting to be imported"};
       sealed = pending.text;
     }
-    auto plain = services::unsealExportFile(sealed, passphrase.value());
+    auto plain = services::unsealExportFile(sealed, passphrase);
     if (!plain) return std::move(plain).takeError();
     {
       std::lock_guard<std::mutex> lock(pending.mu);
       if (pending.text == sealed) pending.text.clear();
     }
-    auto n = importExportText(*hosts_, events_, plain.value());
-    if (!n) return std::move(n).takeError();
-    return json(n.value());
+    return importExportText(*hosts_, events_, plain.value());
   });
-  b.bind("SetKelvorDBIntegration", [this](const Args& a) -> Result<json> {
-    auto on = a.boolean(0);
-    if (!on) return std::move(on).takeError();
-    if (auto st = setKelvorDBIntegration(on.value()); !st) return std::move(st).takeError();
-    return json(nullptr);
-  });
-  b.bind("SetSecurePassword", [this](const Args& a) -> Result<json> {
-    auto pw = a.string(0);
-    if (!pw) return std::move(pw).takeError();
-    if (auto st = services::setSecurePassword(*settings_, pw.value()); !st) return std::move(st).takeError();
-    return json(nullptr);
-  });
-  b.bind("VerifySecurePassword", [this](const Args& a) -> Result<json> {
-    auto pw = a.string(0);
-    if (!pw) return std::move(pw).takeError();
-    return json(services::verifySecurePassword(*settings_, pw.value()));
-  });
-  b.bind("GetVersionInfo", [this](const Args&) -> Result<json> {
-    return versionJson(services::UpdateService(*settings_, cfg_.version, services::effectiveServiceBase(cfg_.serviceBase)).versionInfo());
-  });
-  b.bind("CheckForUpdate", [this](const Args&) -> Result<json> {
-    return versionJson(services::UpdateService(*settings_, cfg_.version, services::effectiveServiceBase(cfg_.serviceBase))
-                           .checkForUpdate());
-  });
-  b.bind("GetAppEnvironment", [this](const Args&) -> Result<json> { return services::appEnvironment(cfg_.version); });
-  b.bind("ReportIssue", [this](const Args& a) -> Result<json> {
-    auto obj = a.object(0);
-    if (!obj) return std::move(obj).takeError();
-    auto req = services::issueReportFromJson(obj.value());
-    if (!req) return a.argError(0, req.error());
-    auto st = services::reportIssue(req.value(), cfg_.version, services::effectiveServiceBase(cfg_.serviceBase),
-                                   services::effectiveServiceBase(cfg_.testServiceBase));
-    if (!st) return std::move(st).takeError();
-    return json(nullptr);
+  on.bind("SetKelvorDBIntegration", this, &App::setKelvorDBIntegration);
+  on.bind("SetSecurePassword", [this](const std::string& pw) { return services::setSecurePassword(*settings_, pw); });
+  on.bind("VerifySecurePassword", [this](const std::string& pw) { return services::verifySecurePassword(*settings_, pw); });
+  on.bind("GetVersionInfo", [updates] { return versionJson(updates().versionInfo()); });
+  on.bind("CheckForUpdate", [updates] { return versionJson(updates().checkForUpdate()); });
+  on.bind("GetAppEnvironment", [this] { return services::appEnvironment(cfg_.version); });
+  on.bind("ReportIssue", [this](const services::IssueReportRequest& req) {
+    return services::reportIssue(req, cfg_.version, services::effectiveServiceBase(cfg_.serviceBase),
+                                 services::effectiveServiceBase(cfg_.testServiceBase));
   });
 }
 

@@ -7,12 +7,12 @@
 #include <set>
 
 #include "app/app.h"
+#include "app/bind_util.h"
 #include "common/log.h"
 #include "common/paths.h"
 
 namespace kelvor::app {
 
-using bridge::Args;
 using bridge::json;
 
 namespace {
@@ -108,12 +108,9 @@ Result<json> App::importSnippets() {
 }
 
 void App::bindSnippetsExchange(bridge::Bridge& b) {
-  b.bind("ExportSnippets", [this](const Args&) -> Result<json> {
-    auto n = exportSnippets();
-    if (!n) return std::move(n).takeError();
-    return json(n.value());
-  });
-  b.bind("ImportSnippets", [this](const Args&) -> Result<json> { return importSnippets(); });
+  bridge::Binder on(b);
+  on.bind("ExportSnippets", this, &App::exportSnippets);
+  on.bind("ImportSnippets", this, &App::importSnippets);
 }
 
 }  // namespace kelvor::app

@@ -4,16 +4,24 @@
 #include <map>
 #include <string>
 
-#include "bridge/bridge.h"
+#include "bridge/binder.h"
+#include "host/types.h"
+#include "snippets/manager.h"
 #include "ssh/connection.h"
 
-namespace kelvor::app {
+namespace kelvor::bridge {
 
-// A method without a result: null on success, the error otherwise.
-inline Result<bridge::json> noResult(Status st) {
-  if (!st) return std::move(st).takeError();
-  return bridge::json(nullptr);
-}
+// The stored records as bound-method arguments.
+template <>
+struct ArgReader<host::HostConfig> : RecordReader<host::HostConfig, host::hostConfigFromJson> {};
+template <>
+struct ArgReader<host::ForwardConfig> : RecordReader<host::ForwardConfig, host::forwardConfigFromJson> {};
+template <>
+struct ArgReader<snippets::Snippet> : RecordReader<snippets::Snippet, snippets::snippetFromJson> {};
+
+}  // namespace kelvor::bridge
+
+namespace kelvor::app {
 
 // Why a finished remote command counts as failed ("Process exited with status 2",
 // "Process exited with status 137 from signal KILL", "ssh connection lost").

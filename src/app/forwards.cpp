@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "app/bind_util.h"
 #include "common/log.h"
 
 namespace kelvor::app {
 
-using bridge::Args;
 using bridge::json;
 
 Result<std::string> App::startForward(const std::string& hostId, const host::ForwardConfig& cfg) {
@@ -35,7 +35,6 @@ Result<std::string> App::startForward(const std::string& hostId, const host::For
   const std::string id = hostId + "-fwd-" + std::to_string(uniqueID());
   {
     // A close that began meanwhile would never see this forward: stop it here.
-    std::lock_guard<std::mutex> closing(s->sftpMu);
     std::lock_guard<std::mutex> lock(s->fwdMu);
     if (!s->closed) {
       s->forwards[id] = Session::ForwardEntry{running, cfg};
@@ -112,38 +111,20 @@ void App::autoStartForwards(const std::string& hostId) {
 }
 
 void App::bindForwards(bridge::Bridge& b) {
-  b.bind("StartForward", [this](const Args& a) -> Result<json> {
-    auto host = a.string(0);
-    if (!host) return std::move(host).takeError();
-    auto obj = a.object(1);
-    if (!obj) return std::move(obj).takeError();
-    auto cfg = host::forwardConfigFromJson(obj.value());
-    if (!cfg) return a.argError(1, cfg.error());
-    auto id = startForward(host.value(), cfg.value());
-    if (!id) return std::move(id).takeError();
-    return json(id.value());
-  });
-  b.bind("StopForward", [this](const Args& a) -> Result<json> {
-    auto id = a.string(0);
-    if (!id) return std::move(id).takeError();
-    stopForward(id.value());
-    return json(nullptr);
-  });
-  b.bind("ListActiveForwards", [this](const Args& a) -> Result<json> {
-    auto host = a.string(0);
-    if (!host) return std::move(host).takeError();
-    auto s = findSession(host.value());
-    if (!s) return json(nullptr);
+  bridge::Binder on(b);
+  on.bind("StartForward", this, &App::startForward);
+  on.bind("StopForward", this, &App::stopForward);
+  on.bind("ListActiveForwards", [this](const std::string& host) -> json {
+    auto s = findSession(host);
+    if (!s) return nullptr;
     json out = json::array();
     std::lock_guard<std::mutex> lock(s->fwdMu);
     for (auto& [id, f] : s->forwards) out.push_back({{"fwd_id", id}, {"config", host::toJson(f.config)}});
     return out;
   });
-  b.bind("ForwardStats", [this](const Args& a) -> Result<json> {
-    auto host = a.string(0);
-    if (!host) return std::move(host).takeError();
-    auto s = findSession(host.value());
-    if (!s) return json(nullptr);
+  on.bind("ForwardStats", [this](const std::string& host) -> json {
+    auto s = findSession(host);
+    if (!s) return nullptr;
     json out = json::array();
     std::lock_guard<std::mutex> lock(s->fwdMu);
     for (auto& [id, f] : s->forwards) {
@@ -155,31 +136,9 @@ void App::bindForwards(bridge::Bridge& b) {
     }
     return out;
   });
-  b.bind("SaveForward", [this](const Args& a) -> Result<json> {
-    auto obj = a.object(0);
-    if (!obj) return std::move(obj).takeError();
-    auto cfg = host::forwardConfigFromJson(obj.value());
-    if (!cfg) return a.argError(0, cfg.error());
-    auto id = hosts_->saveForward(cfg.value());
-    if (!id) return std::move(id).takeError();
-    return json(id.value());
-  });
-  b.bind("ListForwards", [this](const Args& a) -> Result<json> {
-    auto host = a.string(0);
-    if (!host) return std::move(host).takeError();
-    auto list = hosts_->listForwards(host.value());
-    if (!list) return std::move(list).takeError();
-    json out = json::array();
-    for (const auto& f : list.value()) out.push_back(host::toJson(f));
-    return out;
-  });
-  b.bind("DeleteForward", [this](const Args& a) -> Result<json> {
-    auto id = a.string(0);
-    if (!id) return std::move(id).takeError();
-    auto st = hosts_->deleteForward(id.value());
-    if (!st) return std::move(st).takeError();
-    return json(nullptr);
-  });
+  on.bind("SaveForward", [this](const host::ForwardConfig& cfg) { return hosts_->saveForward(cfg); });
+  on.bind("ListForwards", [this](const std::string& host) { return hosts_->listForwards(host); });
+  on.bind("DeleteForward", [this](const std::string& id) { return hosts_->deleteForward(id); });
 }
 
 }  // namespace kelvor::app

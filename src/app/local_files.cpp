@@ -9,13 +9,11 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app/bind_util.h"
 #include "common/paths.h"
 #include "sftp/file_entry.h"
 
 namespace kelvor::app {
-
-using bridge::Args;
-using bridge::json;
 
 namespace {
 
@@ -24,11 +22,6 @@ std::string joinClean(const std::string& dir, const std::string& name) {
   std::string p = std::filesystem::path(dir + "/" + name).lexically_normal().string();
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return p.empty() ? "." : p;
-}
-
-Result<json> dialogAnswer(Result<std::string> r) {
-  if (!r) return std::move(r).takeError();
-  return json(r.value());
 }
 
 }  // namespace
@@ -89,44 +82,16 @@ Result<std::vector<sftp::FileEntry>> App::localListDir(const std::string& path) 
 }
 
 void App::bindLocalFiles(bridge::Bridge& b) {
-  b.bind("LocalGetHome", [](const Args&) -> Result<json> { return json(userHomeDir()); });
-  b.bind("LocalListDir", [this](const Args& a) -> Result<json> {
-    auto path = a.path(0);
-    if (!path) return std::move(path).takeError();
-    auto list = localListDir(path.value());
-    if (!list) return std::move(list).takeError();
-    json out = json::array();
-    for (const auto& e : list.value()) out.push_back(e);
-    return out;
-  });
-  b.bind("LocalRename", [this](const Args& a) -> Result<json> {
-    auto from = a.path(0);
-    if (!from) return std::move(from).takeError();
-    auto to = a.path(1);
-    if (!to) return std::move(to).takeError();
-    if (auto st = localRename(from.value(), to.value()); !st) return std::move(st).takeError();
-    return json(nullptr);
-  });
-  b.bind("LocalDelete", [this](const Args& a) -> Result<json> {
-    auto path = a.path(0);
-    if (!path) return std::move(path).takeError();
-    if (auto st = localDelete(path.value()); !st) return std::move(st).takeError();
-    return json(nullptr);
-  });
-  b.bind("LocalMkDir", [this](const Args& a) -> Result<json> {
-    auto path = a.path(0);
-    if (!path) return std::move(path).takeError();
-    if (auto st = localMkDir(path.value()); !st) return std::move(st).takeError();
-    return json(nullptr);
-  });
-  b.bind("BrowseLocalFile", [this](const Args&) { return dialogAnswer(dialogs_.openFile("Select File", {})); });
-  b.bind("BrowseLocalDir", [this](const Args&) { return dialogAnswer(dialogs_.chooseFolder("Select Directory")); });
-  b.bind("BrowseKeyFile", [this](const Args&) { return dialogAnswer(dialogs_.openFile("Select SSH Key File", {})); });
-  b.bind("SaveFileDialog", [this](const Args& a) -> Result<json> {
-    auto name = a.string(0);
-    if (!name) return std::move(name).takeError();
-    return dialogAnswer(dialogs_.saveFile("", name.value(), {}));
-  });
+  bridge::Binder on(b);
+  on.bind("LocalGetHome", [] { return userHomeDir(); });
+  on.bind("LocalListDir", [this](const bridge::Path& path) { return localListDir(path); });
+  on.bind("LocalRename", [this](const bridge::Path& from, const bridge::Path& to) { return localRename(from, to); });
+  on.bind("LocalDelete", [this](const bridge::Path& path) { return localDelete(path); });
+  on.bind("LocalMkDir", [this](const bridge::Path& path) { return localMkDir(path); });
+  on.bind("BrowseLocalFile", [this] { return dialogs_.openFile("Select File", {}); });
+  on.bind("BrowseLocalDir", [this] { return dialogs_.chooseFolder("Select Directory"); });
+  on.bind("BrowseKeyFile", [this] { return dialogs_.openFile("Select SSH Key File", {}); });
+  on.bind("SaveFileDialog", [this](const std::string& name) { return dialogs_.saveFile("", name, {}); });
 }
 
 }  // namespace kelvor::app

@@ -89,13 +89,11 @@ std::vector<std::shared_ptr<Session>> App::activeSessions() {
 }
 
 void App::closeSession(Session& s) {
+  // Nothing new is added from here on (ensureSFTP, startForward).
+  s.closed = true;
   // The connection goes first: an SFTP open waiting on it under sftpMu then
   // fails at once instead of holding this close up.
   if (s.client) s.client->close();
-  {
-    std::lock_guard<std::mutex> lock(s.sftpMu);
-    s.closed = true;
-  }
   {
     std::lock_guard<std::mutex> lock(s.termMu);
     for (auto& [id, t] : s.terminals) t->close();
@@ -272,38 +270,29 @@ std::chrono::seconds App::keepaliveInterval() {
 
 bool App::isConnected(const std::string& hostId) { return findSession(hostId) != nullptr; }
 
-Status App::trustHost(const std::string& host, int64_t port) {
-  const std::string text = keyText(host, port);
-  std::optional<ssh::HostKey> key;
-  {
-    std::lock_guard<std::mutex> lock(pendingKeysMu_);
-    auto it = pendingKeys_.find(text);
-    if (it != pendingKeys_.end()) {
-      // A changed key stays pending: it may still be replaced, never added beside the old one.
-      if (it->second.changed) {
-        return Error{"the host key of " + text + " has changed; it can only replace the recorded key"};
-      }
-      key = it->second.key;
-      pendingKeys_.erase(it);
-    }
+Result<ssh::HostKey> App::takePendingKey(const std::string& text, bool onlyUnchanged) {
+  std::lock_guard<std::mutex> lock(pendingKeysMu_);
+  auto it = pendingKeys_.find(text);
+  if (it == pendingKeys_.end()) return Error{"no pending host key for " + text + " — connect first"};
+  // A changed key stays pending: it may still be replaced, never added beside the old one.
+  if (onlyUnchanged && it->second.changed) {
+    return Error{"the host key of " + text + " has changed; it can only replace the recorded key"};
   }
-  if (!key) return Error{"no pending host key for " + text + " — connect first"};
-  return ssh::TrustHostKey(host, static_cast<int>(port), *key);
+  ssh::HostKey key = std::move(it->second.key);
+  pendingKeys_.erase(it);
+  return key;
+}
+
+Status App::trustHost(const std::string& host, int64_t port) {
+  auto key = takePendingKey(keyText(host, port), true);
+  if (!key) return std::move(key).takeError();
+  return ssh::TrustHostKey(host, static_cast<int>(port), key.value());
 }
 
 Status App::replaceHostKey(const std::string& host, int64_t port) {
-  const std::string text = keyText(host, port);
-  std::optional<ssh::HostKey> key;
-  {
-    std::lock_guard<std::mutex> lock(pendingKeysMu_);
-    auto it = pendingKeys_.find(text);
-    if (it != pendingKeys_.end()) {
-      key = it->second.key;
-      pendingKeys_.erase(it);
-    }
-  }
-  if (!key) return Error{"no pending host key for " + text + " — connect first"};
-  return ssh::ReplaceHostKey(host, static_cast<int>(port), *key);
+  auto key = takePendingKey(keyText(host, port), false);
+  if (!key) return std::move(key).takeError();
+  return ssh::ReplaceHostKey(host, static_cast<int>(port), key.value());
 }
 
 Result<std::string> App::hostFingerprint(const std::string& host, int64_t port) {

@@ -6,7 +6,6 @@
 
 namespace kelvor::app {
 
-using bridge::Args;
 using bridge::json;
 
 Result<std::string> App::sftpRunCmd(const std::string& hostId, const std::string& command) {
@@ -40,9 +39,20 @@ std::string archivePath(const std::string& path) {
   return ssh::shellQuote(!path.empty() && path[0] == '-' ? "./" + path : path);
 }
 
-// A bound method that runs one command built from string arguments 1..n and
-// answers nothing: the output of a successful command is dropped.
-using Builder = std::function<Result<std::string>(const Args&)>;
+// A bound method (host id, P...) that builds one command from P... and runs
+// it on the host with Run (output → answer).
+template <class Build, class Run, class Ps = bridge::ParamsOf<Build>>
+struct OnHost;
+template <class Build, class Run, class... P>
+struct OnHost<Build, Run, bridge::ParamList<P...>> {
+  Build build;
+  Run run;
+  Result<json> operator()(const std::string& host, P... p) const {
+    Result<std::string> cmd = build(std::move(p)...);
+    if (!cmd) return std::move(cmd).takeError();
+    return run(host, cmd.value());
+  }
+};
 
 // The names a tmux method passes on, checked before any command is built.
 Status checkNames(std::initializer_list<std::string_view> fresh, std::initializer_list<std::string_view> existing) {
@@ -58,136 +68,77 @@ Status checkNames(std::initializer_list<std::string_view> fresh, std::initialize
 }  // namespace
 
 void App::bindRemoteCommands(bridge::Bridge& b) {
-  auto runOnly = [this](Builder build) {
-    return [this, build](const Args& a) -> Result<json> {
-      auto host = a.string(0);
-      if (!host) return std::move(host).takeError();
-      auto cmd = build(a);
-      if (!cmd) return std::move(cmd).takeError();
-      auto out = sftpRunCmd(host.value(), cmd.value());
-      if (!out) return std::move(out).takeError();
-      return json(nullptr);
-    };
-  };
-  auto strings = [](const Args& a, size_t from, size_t n) -> Result<std::vector<std::string>> {
-    std::vector<std::string> out;
-    for (size_t i = from; i < from + n; i++) {
-      auto s = a.path(i);
-      if (!s) return std::move(s).takeError();
-      out.push_back(s.value());
-    }
-    return out;
-  };
-
-  b.bind("SFTPZip", runOnly([strings](const Args& a) -> Result<std::string> {
-           auto v = strings(a, 1, 2);
-           if (!v) return std::move(v).takeError();
-           return "zip -r " + archivePath(v.value()[1]) + " " + archivePath(v.value()[0]);
-         }));
-  b.bind("SFTPGzip", runOnly([strings](const Args& a) -> Result<std::string> {
-           auto v = strings(a, 1, 1);
-           if (!v) return std::move(v).takeError();
-           return "gzip " + archivePath(v.value()[0]);
-         }));
-  b.bind("SFTPUnzip", runOnly([strings](const Args& a) -> Result<std::string> {
-           auto v = strings(a, 1, 2);
-           if (!v) return std::move(v).takeError();
-           auto overwrite = a.boolean(3);
-           if (!overwrite) return std::move(overwrite).takeError();
-           std::string dest = v.value()[1].empty() ? ssh::remoteDirOf(v.value()[0]) : v.value()[1];
-           return std::string("unzip ") + (overwrite.value() ? "-o" : "-n") + " " + archivePath(v.value()[0]) +
-                  " -d " + archivePath(dest);
-         }));
-  b.bind("SFTPGunzip", runOnly([strings](const Args& a) -> Result<std::string> {
-           auto v = strings(a, 1, 1);
-           if (!v) return std::move(v).takeError();
-           auto keep = a.boolean(2);
-           if (!keep) return std::move(keep).takeError();
-           return std::string("gunzip ") + (keep.value() ? "-k " : "") + archivePath(v.value()[0]);
-         }));
-  b.bind("SFTPUntar", runOnly([strings](const Args& a) -> Result<std::string> {
-           auto v = strings(a, 1, 2);
-           if (!v) return std::move(v).takeError();
-           auto overwrite = a.boolean(3);
-           if (!overwrite) return std::move(overwrite).takeError();
-           std::string dest = v.value()[1].empty() ? ssh::remoteDirOf(v.value()[0]) : v.value()[1];
-           return "tar -xzf " + archivePath(v.value()[0]) + " -C " + archivePath(dest) +
-                  (overwrite.value() ? "" : " --keep-old-files");
-         }));
-
-  b.bind("TmuxNewSession", runOnly([strings](const Args& a) -> Result<std::string> {
-           auto v = strings(a, 1, 1);
-           if (!v) return std::move(v).takeError();
-           if (Status st = checkNames({v.value()[0]}, {}); !st) return std::move(st).takeError();
-           return tmux::newSessionCommand(v.value()[0]);
-         }));
-  b.bind("TmuxKillSession", runOnly([strings](const Args& a) -> Result<std::string> {
-           auto v = strings(a, 1, 1);
-           if (!v) return std::move(v).takeError();
-           if (Status st = checkNames({}, {v.value()[0]}); !st) return std::move(st).takeError();
-           return tmux::killCommand(v.value()[0]);
-         }));
-  b.bind("TmuxRenameSession", runOnly([strings](const Args& a) -> Result<std::string> {
-           auto v = strings(a, 1, 2);
-           if (!v) return std::move(v).takeError();
-           if (Status st = checkNames({v.value()[1]}, {v.value()[0]}); !st) return std::move(st).takeError();
-           return tmux::renameCommand(v.value()[0], v.value()[1]);
-         }));
-  b.bind("TmuxSplitWindow", runOnly([strings](const Args& a) -> Result<std::string> {
-           auto v = strings(a, 1, 1);
-           if (!v) return std::move(v).takeError();
-           // "session:window.pane": the session part is checked as a name.
-           const std::string& target = v.value()[0];
-           std::string_view session = std::string_view(target).substr(0, target.find(':'));
-           if (Status st = checkNames({}, {session}); !st) return std::move(st).takeError();
-           // The window and pane part may hold ":" and ".", but no format and no control character.
-           for (unsigned char c : target) {
-             if (c == '#' || c < 0x20 || c == 0x7f) return Error{"invalid tmux target " + json(target).dump()};
-           }
-           return tmux::splitWindowCommand(target);
-         }));
-
-  // Commands whose output is the answer.
-  auto query = [this](std::function<Result<std::string>(const Args&)> build,
-                      std::function<json(const std::string&)> parse) {
-    return [this, build, parse](const Args& a) -> Result<json> {
-      auto host = a.string(0);
-      if (!host) return std::move(host).takeError();
-      auto cmd = build(a);
-      if (!cmd) return std::move(cmd).takeError();
-      auto out = sftpRunCmd(host.value(), cmd.value());
+  using bridge::Path;
+  bridge::Binder on(b);
+  // Commands whose output is the answer, read by parse.
+  auto query = [this](auto build, auto parse) {
+    auto run = [this, parse](const std::string& host, const std::string& cmd) -> Result<json> {
+      auto out = sftpRunCmd(host, cmd);
       if (!out) return std::move(out).takeError();
       return parse(out.value());
     };
+    return OnHost<decltype(build), decltype(run)>{std::move(build), std::move(run)};
   };
-  b.bind("TmuxAvailable",
-         query([](const Args&) -> Result<std::string> { return std::string(tmux::kAvailabilityCommand); },
-               [](const std::string& out) { return json(tmux::parseAvailable(out)); }));
-  b.bind("TmuxListSessions",
-         query([](const Args&) -> Result<std::string> { return std::string(tmux::kListSessionsCommand); },
-               [](const std::string& out) { return tmux::toJson(tmux::parseSessions(out)); }));
-  b.bind("TmuxGetActiveWindow", query(
-                                    [strings](const Args& a) -> Result<std::string> {
-                                      auto v = strings(a, 1, 1);
-                                      if (!v) return std::move(v).takeError();
-                                      if (Status st = checkNames({}, {v.value()[0]}); !st) {
-                                        return std::move(st).takeError();
-                                      }
-                                      return tmux::activeWindowCommand(v.value()[0]);
-                                    },
-                                    [](const std::string& out) { return tmux::toJson(tmux::parseActiveWindow(out)); }));
-  b.bind("TmuxAttachSession", [this](const Args& a) -> Result<json> {
-    auto host = a.string(0);
-    if (!host) return std::move(host).takeError();
-    auto name = a.path(1);
-    if (!name) return std::move(name).takeError();
-    auto cols = a.integer(2);
-    if (!cols) return std::move(cols).takeError();
-    auto rows = a.integer(3);
-    if (!rows) return std::move(rows).takeError();
-    auto id = tmuxAttach(host.value(), name.value(), static_cast<int>(cols.value()), static_cast<int>(rows.value()));
-    if (!id) return std::move(id).takeError();
-    return json(id.value());
+  // Commands whose output, once they succeed, is dropped.
+  auto runOnly = [query](auto build) {
+    return query(std::move(build), [](const std::string&) { return json(nullptr); });
+  };
+
+  on.bind("SFTPZip", runOnly([](const Path& src, const Path& dest) -> Result<std::string> {
+            return "zip -r " + archivePath(dest) + " " + archivePath(src);
+          }));
+  on.bind("SFTPGzip", runOnly([](const Path& path) -> Result<std::string> { return "gzip " + archivePath(path); }));
+  on.bind("SFTPUnzip", runOnly([](const Path& archive, const Path& destDir, bool overwrite) -> Result<std::string> {
+            std::string dest = destDir.value.empty() ? ssh::remoteDirOf(archive.value) : destDir.value;
+            return std::string("unzip ") + (overwrite ? "-o" : "-n") + " " + archivePath(archive) + " -d " +
+                   archivePath(dest);
+          }));
+  on.bind("SFTPGunzip", runOnly([](const Path& path, bool keep) -> Result<std::string> {
+            return std::string("gunzip ") + (keep ? "-k " : "") + archivePath(path);
+          }));
+  on.bind("SFTPUntar", runOnly([](const Path& archive, const Path& destDir, bool overwrite) -> Result<std::string> {
+            std::string dest = destDir.value.empty() ? ssh::remoteDirOf(archive.value) : destDir.value;
+            return "tar -xzf " + archivePath(archive) + " -C " + archivePath(dest) +
+                   (overwrite ? "" : " --keep-old-files");
+          }));
+
+  on.bind("TmuxNewSession", runOnly([](const Path& name) -> Result<std::string> {
+            if (Status st = checkNames({name.value}, {}); !st) return std::move(st).takeError();
+            return tmux::newSessionCommand(name.value);
+          }));
+  on.bind("TmuxKillSession", runOnly([](const Path& name) -> Result<std::string> {
+            if (Status st = checkNames({}, {name.value}); !st) return std::move(st).takeError();
+            return tmux::killCommand(name.value);
+          }));
+  on.bind("TmuxRenameSession", runOnly([](const Path& from, const Path& to) -> Result<std::string> {
+            if (Status st = checkNames({to.value}, {from.value}); !st) return std::move(st).takeError();
+            return tmux::renameCommand(from.value, to.value);
+          }));
+  on.bind("TmuxSplitWindow", runOnly([](const Path& targetArg) -> Result<std::string> {
+            // "session:window.pane": the session part is checked as a name.
+            const std::string& target = targetArg.value;
+            std::string_view session = std::string_view(target).substr(0, target.find(':'));
+            if (Status st = checkNames({}, {session}); !st) return std::move(st).takeError();
+            // The window and pane part may hold ":" and ".", but no format and no control character.
+            for (unsigned char c : target) {
+              if (c == '#' || c < 0x20 || c == 0x7f) return Error{"invalid tmux target " + json(target).dump()};
+            }
+            return tmux::splitWindowCommand(target);
+          }));
+
+  on.bind("TmuxAvailable", query([]() -> Result<std::string> { return std::string(tmux::kAvailabilityCommand); },
+                                 [](const std::string& out) { return json(tmux::parseAvailable(out)); }));
+  on.bind("TmuxListSessions",
+          query([]() -> Result<std::string> { return std::string(tmux::kListSessionsCommand); },
+                [](const std::string& out) { return tmux::toJson(tmux::parseSessions(out)); }));
+  on.bind("TmuxGetActiveWindow", query(
+                                     [](const Path& name) -> Result<std::string> {
+                                       if (Status st = checkNames({}, {name.value}); !st) return std::move(st).takeError();
+                                       return tmux::activeWindowCommand(name.value);
+                                     },
+                                     [](const std::string& out) { return tmux::toJson(tmux::parseActiveWindow(out)); }));
+  on.bind("TmuxAttachSession", [this](const std::string& host, const Path& name, int cols, int rows) {
+    return tmuxAttach(host, name, cols, rows);
   });
 }
 

@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "bridge/binder.h"
 #include "bridge/web_server.h"
 #include "common/log.h"
-#include "shell/link_socket.h"
 
 namespace kelvor::app {
 
@@ -19,7 +19,13 @@ constexpr std::size_t kMinTokenLength = 32;
 
 }  // namespace
 
-int runServe(uint16_t port) {
+void bindDialogResponse(bridge::Bridge& b, bridge::PageDialogs& dialogs) {
+  bridge::Binder(b).bind("DialogResponse", [&dialogs](const std::string& id, const std::string& path) {
+    return dialogs.respond(id, path);
+  });
+}
+
+int runServe(uint16_t port, LinkInbox* links) {
   // Signals are taken synchronously by this thread; every thread started
   // below inherits the mask.
   sigset_t stopSignals;
@@ -47,19 +53,13 @@ int runServe(uint16_t port) {
   }
   bridge::Bridge bridge;
   app.bindMethods(bridge);
-  bridge.bind("DialogResponse", [&dialogs](const bridge::Args& a) -> Result<bridge::json> {
-    auto id = a.string(0);
-    if (!id) return std::move(id).takeError();
-    auto path = a.string(1);
-    if (!path) return std::move(path).takeError();
-    if (auto st = dialogs.respond(id.value(), path.value()); !st) return std::move(st).takeError();
-    return bridge::json(nullptr);
-  });
+  bindDialogResponse(bridge, dialogs);
 
-  // Links opened while this instance runs arrive over the per-user socket.
-  shell::LinkListener links([&app](const std::string& l) { app.handleOpenURL(l); });
-  if (auto p = shell::linkSocketPath(); p) {
-    if (auto st = links.listen(p.value()); !st) logLine("links", "not taking links: " + st.error());
+  // Links opened while this instance runs.
+  if (links) {
+    if (auto st = links->open([&app](const std::string& l) { app.handleOpenURL(l); }); !st) {
+      logLine("links", "not taking links: " + st.error());
+    }
   }
 
   bridge::WebServer server(bridge, events, token);
@@ -74,7 +74,7 @@ int runServe(uint16_t port) {
   int sig = 0;
   sigwait(&stopSignals, &sig);
 
-  links.stop();
+  if (links) links->close();
   server.stop();
   dialogs.cancelAll();
   app.shutdown();

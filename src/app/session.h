@@ -1,6 +1,7 @@
 // A live connection to one host and what runs on it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,11 +49,15 @@ struct Session {
   // lock; after close its calls fail promptly.
   std::shared_ptr<ssh::Connection> client;
 
-  std::mutex sftpMu;    // guards sftp and closed; opening the SFTP session happens under it
-  bool closed = false;  // closeSession has begun
+  // closeSession has begun. Set before any lock below is taken for the close,
+  // and read under the lock of what is about to be added (sftpMu, fwdMu): an
+  // addition either lands before the close sweeps that map, or sees the flag.
+  std::atomic<bool> closed{false};
+
+  std::mutex sftpMu;  // guards sftp; opening the SFTP session happens under it
   std::shared_ptr<sftp::SFTPSession> sftp;
 
-  std::mutex termMu;  // guards terminals; taken after the registry lock
+  std::mutex termMu;  // guards terminals; taken after the registry lock, before a terminal's own
   std::unordered_map<std::string, std::shared_ptr<RemoteTerminal>> terminals;
 
   // A running forward and the definition it was started from, as passed.

@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "app/bind_util.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "host/ssh_config.h"
 
 namespace kelvor::app {
 
-using bridge::Args;
 using bridge::json;
 
 namespace {
@@ -68,7 +68,7 @@ Result<json> App::importSSHConfig() {
 }
 
 void App::bindSSHConfig(bridge::Bridge& b) {
-  b.bind("ImportSSHConfig", [this](const Args&) -> Result<json> { return importSSHConfig(); });
+  bridge::Binder(b).bind("ImportSSHConfig", this, &App::importSSHConfig);
 }
 
 }  // namespace kelvor::app

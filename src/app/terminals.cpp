@@ -33,6 +33,12 @@ Result<std::string> App::openRemoteTerminal(Session& s, const std::string& hostI
   std::string id = terminalId(hostId, uniqueID());
   sink->setId(id);
   std::lock_guard<std::mutex> lock(s.termMu);
+  if (s.closed) {
+    // The close has swept the terminals already, or is about to find none
+    // it could miss: this one would run on with nobody to close it.
+    t.value()->close();
+    return Error{"not connected to host " + hostId};
+  }
   s.terminals[id] = std::move(t).value();
   return id;
 }

@@ -78,6 +78,14 @@ bool Bridge::has(const std::string& name) const {
   return methods_.count(name) != 0;
 }
 
+std::vector<std::string> Bridge::names() const {
+  std::shared_lock lock(mu_);
+  std::vector<std::string> out;
+  out.reserve(methods_.size());
+  for (const auto& [name, h] : methods_) out.push_back(name);
+  return out;
+}
+
 Result<json> Bridge::call(const std::string& method, const nlohmann::json& args) const {
   Handler h;
   {

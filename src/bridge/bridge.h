@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 
@@ -50,6 +51,8 @@ class Bridge {
   // malformed argument list or an exception inside the handler become error texts.
   Result<json> call(const std::string& method, const nlohmann::json& args) const;
   bool has(const std::string& name) const;
+  // Every bound name, in name order.
+  std::vector<std::string> names() const;
 
  private:
   mutable std::shared_mutex mu_;

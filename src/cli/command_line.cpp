@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/serve.h"
@@ -46,6 +47,23 @@ bool handOver(const std::string& link) {
   if (!path) return false;
   return shell::sendLink(path.value(), link).ok();
 }
+
+// Browser mode's links: those a second start hands over on the per-user socket.
+class SocketLinks : public app::LinkInbox {
+ public:
+  Status open(std::function<void(const std::string&)> onLink) override {
+    auto path = shell::linkSocketPath();
+    if (!path) return {};  // no configuration folder: no socket either
+    listener_ = std::make_unique<shell::LinkListener>(std::move(onLink));
+    return listener_->listen(path.value());
+  }
+  void close() override {
+    if (listener_) listener_->stop();
+  }
+
+ private:
+  std::unique_ptr<shell::LinkListener> listener_;
+};
 
 pthread_t mainThread;
 
@@ -109,7 +127,8 @@ int runCommandLine(int argc, char** argv, shell::DesktopProbe* probe) {
     return 0;
   }
   if (serve) routeStopSignalsToMainThread();
-  int code = serve ? app::runServe(static_cast<uint16_t>(port)) : shell::runDesktop({link, probe});
+  SocketLinks links;
+  int code = serve ? app::runServe(static_cast<uint16_t>(port), &links) : shell::runDesktop({link, probe});
   std::fflush(stdout);
   // Threads of calls that are still running must not meet static destructors.
   std::_Exit(code);
