@@ -489,18 +489,25 @@ void Pacer::answered(std::size_t bytes, Clock::time_point sent, Clock::time_poin
   const double rate = bestRate();
   const double bdp = rate * Seconds(minRtt_).count();
   double want;
-  if (startup_ && queued) {
-    startup_ = false;
-  } else if (startup_) {
-    if (rate >= fullRate_ * kGrowth) {
+  if (startup_) {
+    if (queued) {
+      startup_ = false;
+    } else if (rate >= fullRate_ * kGrowth) {
       fullRate_ = rate;
       flat_ = 0;
     } else if (++flat_ >= kFlatRounds) {
       startup_ = false;
     }
+    draining_ = !startup_;
   }
   if (startup_) {
     want = kStartupGain * bdp;
+  } else if (draining_) {
+    // One measurement at half a bandwidth-delay product empties the queue
+    // start-up left, so that the small requests from now on measure the
+    // round trip of the line itself.
+    draining_ = false;
+    want = bdp / 2;
   } else {
     const double gain = ++round_ % kProbeEvery == 0 ? kProbeGain : 1.0;
     want = gain * bdp + static_cast<double>(last_) + rate * Seconds(kQueueAllowance).count();
@@ -527,6 +534,7 @@ Pacer Pacer::withCap(std::size_t cap) const {
 
 void Pacer::regrow() {
   startup_ = true;
+  draining_ = false;
   spanRtt_ = Clock::duration::max();
   fullRate_ = 0;
   flat_ = 0;

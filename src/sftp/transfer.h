@@ -30,7 +30,8 @@ inline constexpr std::size_t kBatchBytes = 256 * 1024;
 //   flight each round trip while that is what limits the rate, until the
 //   rate stops growing (by kGrowth) for kFlatRounds measurements, or every
 //   answer of a measurement took a quarter longer than the shortest round
-//   trip (a queue has formed: the link is full);
+//   trip (a queue has formed: the link is full); then one measurement at
+//   half of it drains the queue start-up built;
 // - steady: one bandwidth-delay product, plus the request being received
 //   and kQueueAllowance of queue, with a kProbeGain probe every kProbeEvery
 //   measurements in case the link has grown.
@@ -97,6 +98,7 @@ class Pacer {
   std::array<double, 8> rates_{};  // the last measurements, bytes per second
   std::size_t nextRate_ = 0;
   bool startup_ = true;
+  bool draining_ = false;  // the measurement after start-up
   double fullRate_ = 0;  // start-up: the rate the last growth reached
   int flat_ = 0;         // start-up: measurements since it grew
   std::size_t round_ = 0;
