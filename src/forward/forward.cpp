@@ -49,8 +49,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/handle.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/unique_fd.h"
 
 namespace kelvor::forward {
 
@@ -85,31 +87,7 @@ constexpr const char* kRemoteListenHost = "0.0.0.0";
 
 const char* const kLogTag = "fwd";
 
-// An owned file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
+using Fd = UniqueFd;
 
 std::string joinHostPort(const std::string& host, int64_t port) { return host + ":" + std::to_string(port); }
 
@@ -132,10 +110,7 @@ Result<std::pair<std::string, std::string>> splitAddress(const std::string& addr
   return std::make_pair(std::move(host), std::move(port));
 }
 
-struct AddrInfoFree {
-  void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
-};
-using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoFree>;
+using AddrInfoPtr = Handle<addrinfo, freeaddrinfo>;
 
 Result<AddrInfoPtr> resolve(const std::string& host, const std::string& port, bool passive) {
   addrinfo hints{};
