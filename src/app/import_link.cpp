@@ -7,21 +7,17 @@
 #include <map>
 #include <memory>
 
+#include "common/handle.h"
+
 namespace kelvor::app {
 
 namespace {
 
 constexpr int kDefaultPort = 22;
 
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-struct UriDeleter {
-  void operator()(GUri* u) const { g_uri_unref(u); }
-};
-struct StrvDeleter {
-  void operator()(gchar** v) const { g_strfreev(v); }
-};
+using GCharPtr = Handle<char, g_free>;
+using UriPtr = Handle<GUri, g_uri_unref>;
+using StrvPtr = Handle<gchar*, g_strfreev>;
 
 // Decodes one "key=value" pair of a form-encoded query; false when the pair
 // is malformed (it is then skipped, as a browser's URL parser does).
@@ -33,7 +29,7 @@ bool decodePair(const char* raw, std::string& key, std::string& value) {
   char* k = nullptr;
   char* v = nullptr;
   if (!g_uri_params_iter_next(&it, &k, &v, nullptr)) return false;
-  std::unique_ptr<char, GFreeDeleter> kk(k), vv(v);
+  GCharPtr kk(k), vv(v);
   key = k ? k : "";
   value = v ? v : "";
   return true;
@@ -43,7 +39,7 @@ bool decodePair(const char* raw, std::string& key, std::string& value) {
 std::map<std::string, std::string> queryParams(const char* query) {
   std::map<std::string, std::string> out;
   if (!query) return out;
-  std::unique_ptr<gchar*, StrvDeleter> pieces(g_strsplit(query, "&", -1));
+  StrvPtr pieces(g_strsplit(query, "&", -1));
   for (gchar** p = pieces.get(); *p; ++p) {
     if (**p == '\0') continue;
     std::string key, value;
@@ -72,7 +68,7 @@ std::string param(const std::map<std::string, std::string>& params, const char* 
 }  // namespace
 
 std::optional<host::HostConfig> importLinkHost(const std::string& link) {
-  std::unique_ptr<GUri, UriDeleter> uri(
+  UriPtr uri(
       g_uri_parse(link.c_str(), GUriFlags(G_URI_FLAGS_ENCODED_QUERY | G_URI_FLAGS_PARSE_RELAXED), nullptr));
   if (!uri) return std::nullopt;
   // GLib reports the scheme lower-cased; the host part stays as written.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/unique_fd.h"
+
 namespace kelvor {
 
 std::string systemErrorText(int err) { return std::strerror(err); }
@@ -72,13 +74,13 @@ void keepToOwner(const std::string& path) {
 }
 
 Status writeFileWithMode(const std::string& path, std::string_view data, unsigned mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return Error{"open " + path + ": " + systemErrorText(errno)};
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!fd) return Error{"open " + path + ": " + systemErrorText(errno)};
   Status st;
-  if (::fchmod(fd, mode) != 0) st = Error{"chmod " + path + ": " + systemErrorText(errno)};
+  if (::fchmod(fd.get(), mode) != 0) st = Error{"chmod " + path + ": " + systemErrorText(errno)};
   size_t off = 0;
   while (st.ok() && off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    ssize_t n = ::write(fd.get(), data.data() + off, data.size() - off);
     if (n < 0) {
       if (errno == EINTR) continue;
       st = Error{"write " + path + ": " + systemErrorText(errno)};
@@ -86,27 +88,24 @@ Status writeFileWithMode(const std::string& path, std::string_view data, unsigne
     }
     off += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0 && st.ok()) st = Error{"close " + path + ": " + systemErrorText(errno)};
+  if (fd.closeChecked() != 0 && st.ok()) st = Error{"close " + path + ": " + systemErrorText(errno)};
   return st;
 }
 
 Result<std::string> readWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{"open " + path + ": " + systemErrorText(errno)};
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return Error{"open " + path + ": " + systemErrorText(errno)};
   std::string out;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return Error{"read " + path + ": " + systemErrorText(e)};
+      return Error{"read " + path + ": " + systemErrorText(errno)};
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
   return out;
 }
 

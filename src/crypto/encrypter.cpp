@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/base64.h"
+#include "common/handle.h"
 #include "common/ids.h"
 #include "common/paths.h"
 
@@ -25,10 +26,7 @@ std::string opensslError() {
   return buf;
 }
 
-struct CipherCtx {
-  EVP_CIPHER_CTX* p = EVP_CIPHER_CTX_new();
-  ~CipherCtx() { EVP_CIPHER_CTX_free(p); }
-};
+using CipherCtx = Handle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
 const unsigned char* u8(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 unsigned char* u8(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
@@ -64,27 +62,27 @@ Result<std::unique_ptr<Encrypter>> Encrypter::fromKey(std::string key) {
 
 Result<std::string> Encrypter::encrypt(const std::string& plain) const {
   if (plain.empty()) return std::string();
-  CipherCtx ctx;
-  if (!ctx.p || EVP_EncryptInit_ex(ctx.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1) {
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx.get() || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1) {
     return wrapError("aes cipher", opensslError());
   }
-  if (EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) != 1) {
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) != 1) {
     return wrapError("gcm", opensslError());
   }
   auto nonce = randomBytes(kNonceLen);
   if (!nonce) return wrapError("generate nonce", nonce.error());
-  if (EVP_EncryptInit_ex(ctx.p, nullptr, nullptr, u8(key_), u8(nonce.value())) != 1) {
+  if (EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, u8(key_), u8(nonce.value())) != 1) {
     return wrapError("gcm", opensslError());
   }
   std::string out = nonce.value();
   out.resize(kNonceLen + plain.size() + kTagLen);
   int len = 0;
-  if (EVP_EncryptUpdate(ctx.p, u8(out) + kNonceLen, &len, u8(plain), static_cast<int>(plain.size())) != 1) {
+  if (EVP_EncryptUpdate(ctx.get(), u8(out) + kNonceLen, &len, u8(plain), static_cast<int>(plain.size())) != 1) {
     return wrapError("gcm", opensslError());
   }
   int fin = 0;
-  if (EVP_EncryptFinal_ex(ctx.p, u8(out) + kNonceLen + len, &fin) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_GET_TAG, kTagLen, u8(out) + kNonceLen + plain.size()) != 1) {
+  if (EVP_EncryptFinal_ex(ctx.get(), u8(out) + kNonceLen + len, &fin) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLen, u8(out) + kNonceLen + plain.size()) != 1) {
     return wrapError("gcm", opensslError());
   }
   return base64Encode(out);
@@ -96,19 +94,19 @@ std::string Encrypter::decrypt(const std::string& text) const {
   if (!raw || raw->size() < kNonceLen + kTagLen) return text;
   const std::string& data = *raw;
   const size_t n = data.size() - kNonceLen - kTagLen;
-  CipherCtx ctx;
-  if (!ctx.p || EVP_DecryptInit_ex(ctx.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) != 1 ||
-      EVP_DecryptInit_ex(ctx.p, nullptr, nullptr, u8(key_), u8(data)) != 1) {
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx.get() || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) != 1 ||
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, u8(key_), u8(data)) != 1) {
     return text;
   }
   std::string plain(n, '\0');
   int len = 0;
-  if (n > 0 && EVP_DecryptUpdate(ctx.p, u8(plain), &len, u8(data) + kNonceLen, static_cast<int>(n)) != 1) return text;
+  if (n > 0 && EVP_DecryptUpdate(ctx.get(), u8(plain), &len, u8(data) + kNonceLen, static_cast<int>(n)) != 1) return text;
   std::string tag = data.substr(kNonceLen + n);
-  if (EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_SET_TAG, kTagLen, u8(tag)) != 1) return text;
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLen, u8(tag)) != 1) return text;
   int fin = 0;
-  if (EVP_DecryptFinal_ex(ctx.p, u8(plain) + len, &fin) != 1) return text;
+  if (EVP_DecryptFinal_ex(ctx.get(), u8(plain) + len, &fin) != 1) return text;
   return plain;
 }
 

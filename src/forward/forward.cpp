@@ -11,12 +11,15 @@
 //     there, in pieces of kSendBatch or whenever the I/O thread has read all
 //     that has arrived (onIdle), and only what the socket does not take is
 //     left to the poll thread; the callbacks never block.
-// Back-pressure: the socket is not read while the channel's write queue holds
-// more than kChannelHighWater bytes; reading resumes when the queue drains.
-// Channel output cannot be paused (the connection grants window as it
-// consumes, kReceiveWindow ahead), so it is queued for the socket; when a
-// local peer lets more than kSocketBacklogLimit bytes pile up, that
-// connection is given up.
+// Back-pressure, both ways. Toward the server: the socket is not read while
+// the channel's write queue holds more than kChannelHighWater bytes; reading
+// resumes when the queue drains. Toward the local peer: channel output the
+// socket does not take is queued, and once kQueueHighWater bytes wait the
+// channel's output is held (Channel::holdOutput: its receive window is not
+// topped up, so the server stops sending and the rest waits on the far side);
+// when the socket has taken the queue down to kQueueLowWater the poll thread
+// lets it go again. Nothing is dropped, and a connection never queues more
+// than kQueueBound bytes here (see forward.h).
 // A connection ends once the channel has closed and its output is delivered,
 // on an error, or on stop. When both directions have ended first, the socket
 // closes at once and the channel is left to the server's close: closing it
@@ -49,8 +52,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/handle.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/unique_fd.h"
 
 namespace kelvor::forward {
 
@@ -68,10 +73,6 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kReadSlice = 1024 * 1024;
 // Above this many bytes in the channel's write queue the socket is not read.
 constexpr std::size_t kChannelHighWater = 1024 * 1024;
-// Channel output waiting for a local peer that does not read it. The server
-// cannot be paused through the channel, so past this the connection ends
-// rather than memory growing without limit.
-constexpr std::size_t kSocketBacklogLimit = 64 * 1024 * 1024;
 // Channel output is held until this much is queued or the connection's
 // thread has nothing more to read, and then written to the socket at once:
 // one write per packet costs a call and a wake of the reader per 32 KiB.
@@ -85,31 +86,7 @@ constexpr const char* kRemoteListenHost = "0.0.0.0";
 
 const char* const kLogTag = "fwd";
 
-// An owned file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
+using Fd = UniqueFd;
 
 std::string joinHostPort(const std::string& host, int64_t port) { return host + ":" + std::to_string(port); }
 
@@ -132,10 +109,7 @@ Result<std::pair<std::string, std::string>> splitAddress(const std::string& addr
   return std::make_pair(std::move(host), std::move(port));
 }
 
-struct AddrInfoFree {
-  void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
-};
-using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoFree>;
+using AddrInfoPtr = Handle<addrinfo, freeaddrinfo>;
 
 Result<AddrInfoPtr> resolve(const std::string& host, const std::string& port, bool passive) {
   addrinfo hints{};
@@ -273,9 +247,18 @@ struct Link {
   std::size_t toSocketOff = 0;
   bool channelEof = false;
   bool channelClosed = false;
-  bool overflow = false;  // the local peer left too much unread
   bool stalled = false;   // the socket took less than offered: the poll thread writes the rest
   bool peerGone = false;  // a write to the socket failed
+  bool ended = false;     // the poll thread has ended the connection: output is dropped
+  // The channel, to hold its output from the callbacks; set before any
+  // output can matter (remote: by the acceptor; local: by the dial thread).
+  std::weak_ptr<ssh::Channel> handle;
+  // The channel's output is held until the queue drains. Holds and releases
+  // are both made under mu, so a release (which the I/O thread carries out
+  // later) never undoes a hold made after it: no new output, hence no new
+  // hold, can arrive before the release has been carried out.
+  bool outputHeld = false;
+  bool holdWanted = false;  // the queue filled before the handle was known
   // The one-slot answer of the dial thread.
   bool dialDone = false;
   bool abandoned = false;  // nobody waits any more: the dial thread closes what it gets
@@ -286,6 +269,21 @@ struct Link {
   std::atomic<bool> awaitingDrain{false};
 
   std::size_t queuedLocked(const std::lock_guard<std::mutex>&) const { return toSocket.size() - toSocketOff; }
+  // After output was queued: true when the channel's output has to be held
+  // now. Requires mu held.
+  bool holdDueLocked(const std::lock_guard<std::mutex>& lock) {
+    if (outputHeld || queuedLocked(lock) < kQueueHighWater) return false;
+    outputHeld = true;
+    return true;
+  }
+  // After the socket took some: true when held output may come again.
+  // Requires mu held.
+  bool resumeDueLocked(const std::lock_guard<std::mutex>& lock) {
+    if (!outputHeld || queuedLocked(lock) > kQueueLowWater) return false;
+    outputHeld = false;
+    holdWanted = false;
+    return true;
+  }
   // Writes what is queued to the socket, as much as it takes; false when the
   // peer is gone. Requires mu held.
   bool flushLocked(const std::lock_guard<std::mutex>& lock) {
@@ -335,6 +333,20 @@ struct Mailbox {
   std::atomic<std::int64_t> connections{0};
   std::atomic<std::uint64_t> bytesOut{0};
   std::atomic<std::uint64_t> bytesIn{0};
+  std::atomic<std::int64_t> held{0};
+  std::atomic<std::uint64_t> holds{0};
+  std::atomic<std::uint64_t> queuedPeak{0};
+
+  void noteQueued(std::size_t n) {
+    std::uint64_t peak = queuedPeak.load(std::memory_order_relaxed);
+    while (n > peak && !queuedPeak.compare_exchange_weak(peak, n, std::memory_order_relaxed)) {
+    }
+  }
+  void noteHeld() {
+    held.fetch_add(1, std::memory_order_relaxed);
+    holds.fetch_add(1, std::memory_order_relaxed);
+  }
+  void noteResumed() { held.fetch_sub(1, std::memory_order_relaxed); }
 
   static Result<std::shared_ptr<Mailbox>> create() {
     auto mb = std::make_shared<Mailbox>();
@@ -383,37 +395,48 @@ ssh::ChannelCallbacks linkCallbacks(const std::shared_ptr<Link>& link, const std
   cb.receiveWindow = kReceiveWindow;
   cb.onData = [link, mb, id](std::string_view bytes, bool) {
     bool wake = false;
+    std::shared_ptr<ssh::Channel> hold;
     {
       std::lock_guard<std::mutex> lock(link->mu);
-      if (link->overflow || link->peerGone) return;
+      if (link->ended || link->peerGone) return;
       const bool wasEmpty = link->queuedLocked(lock) == 0;
-      if (link->queuedLocked(lock) + bytes.size() > kSocketBacklogLimit) {
-        link->overflow = true;
-        link->toSocket.clear();
+      if (link->toSocketOff > 0 && link->toSocketOff >= link->toSocket.size() / 2) {
+        link->toSocket.erase(0, link->toSocketOff);
         link->toSocketOff = 0;
-        wake = true;
-      } else {
-        if (link->toSocketOff > 0 && link->toSocketOff >= link->toSocket.size() / 2) {
-          link->toSocket.erase(0, link->toSocketOff);
-          link->toSocketOff = 0;
+      }
+      link->toSocket.append(bytes);
+      mb->bytesIn.fetch_add(bytes.size(), std::memory_order_relaxed);
+      mb->noteQueued(link->queuedLocked(lock));
+      if (link->sock < 0) {
+        wake = wasEmpty;  // the poll thread writes it once the dial is done
+      } else if (link->queuedLocked(lock) >= kSendBatch) {
+        wake = link->pushLocked(lock);
+      }  // else held for onIdle: one write for many packets
+      if (link->holdDueLocked(lock)) {
+        // Takes effect after this arrival: the next ones wait in the window.
+        hold = link->handle.lock();
+        if (hold) {
+          hold->holdOutput();
+        } else {
+          link->holdWanted = true;
         }
-        link->toSocket.append(bytes);
-        mb->bytesIn.fetch_add(bytes.size(), std::memory_order_relaxed);
-        if (link->sock < 0) {
-          wake = wasEmpty;  // the poll thread writes it once the dial is done
-        } else if (link->queuedLocked(lock) >= kSendBatch) {
-          wake = link->pushLocked(lock);
-        }  // else held for onIdle: one write for many packets
+        mb->noteHeld();
       }
     }
     if (wake) mb->notify(id);
   };
   cb.onIdle = [link, mb, id] {
     bool wake = false;
+    std::shared_ptr<ssh::Channel> channel;
     {
       std::lock_guard<std::mutex> lock(link->mu);
-      if (link->overflow || link->peerGone) return;
+      if (link->ended || link->peerGone) return;
       wake = link->pushLocked(lock);
+      if (link->resumeDueLocked(lock)) {
+        mb->noteResumed();
+        channel = link->handle.lock();
+        if (channel) channel->releaseOutput();
+      }
     }
     if (wake) mb->notify(id);
   };
@@ -550,6 +573,12 @@ bool Forward::Impl::startLocalDial(std::uint64_t id, Carried& c, const std::stri
         late = std::move(r).value();
       } else {
         link->channel = std::move(r).value();
+        link->handle = link->channel;
+        // Output may have filled the queue before the handle was known.
+        if (link->holdWanted) {
+          link->holdWanted = false;
+          link->channel->holdOutput();
+        }
       }
     }
     if (late) late->close();  // timed out or stopped meanwhile
@@ -608,8 +637,13 @@ bool Forward::Impl::pump(Carried& c) {
   bool flushed = false;
   {
     std::lock_guard<std::mutex> lock(link.mu);
-    if (link.overflow || link.peerGone) return false;
+    if (link.peerGone) return false;
     if (!link.flushLocked(lock)) return false;  // the local peer is gone
+    // The socket has taken the queue down: the held output comes again.
+    if (link.resumeDueLocked(lock)) {
+      mb->noteResumed();
+      if (c.channel) c.channel->releaseOutput();
+    }
     flushed = link.queuedLocked(lock) == 0;
     link.stalled = !flushed;
     // Read with the data: nothing arrives after the end of the stream.
@@ -698,6 +732,16 @@ void Forward::Impl::endConnection(std::uint64_t id, Carried& c) {
     abandonDial(id, c);
   } else if (c.dialer.joinable()) {
     c.dialer.join();
+  }
+  {
+    std::lock_guard<std::mutex> lock(c.link->mu);
+    c.link->ended = true;
+    if (c.link->outputHeld) {
+      c.link->outputHeld = false;
+      mb->noteResumed();
+    }
+    c.link->toSocket.clear();
+    c.link->toSocketOff = 0;
   }
   closeSocket(c);
   if (c.channel) c.channel->close();
@@ -1019,6 +1063,7 @@ Result<std::unique_ptr<Forward>> Forward::startRemote(ssh::Connection& conn, int
   ssh::ForwardAcceptor acceptor = [box](std::shared_ptr<ssh::Channel> channel,
                                         const ssh::ForwardedConnection&) -> ssh::ChannelCallbacks {
     auto link = std::make_shared<Link>();
+    link->handle = channel;  // no callback runs before the acceptor returns
     std::uint64_t id = box->newId();
     auto callbacks = linkCallbacks(link, box, id);
     if (!box->admit(Incoming{id, channel, link})) {
@@ -1100,7 +1145,8 @@ std::string Forward::localAddr() const { return impl_->addr; }
 Forward::Stats Forward::stats() const {
   const Mailbox& mb = *impl_->mb;
   return Stats{mb.connections.load(std::memory_order_relaxed), mb.bytesOut.load(std::memory_order_relaxed),
-               mb.bytesIn.load(std::memory_order_relaxed)};
+               mb.bytesIn.load(std::memory_order_relaxed),    mb.held.load(std::memory_order_relaxed),
+               mb.holds.load(std::memory_order_relaxed),      mb.queuedPeak.load(std::memory_order_relaxed)};
 }
 
 }  // namespace kelvor::forward

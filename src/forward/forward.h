@@ -11,6 +11,8 @@
 // stop().
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +28,30 @@ inline constexpr int kDialTimeoutSeconds = 30;
 inline constexpr int kConnectTimeoutSeconds = 10;
 // startRemote fails when the server has not answered by then.
 inline constexpr int kRemoteBindTimeoutSeconds = 15;
+
+// Channel output that waits for a local socket slow to read it. Once a
+// connection has kQueueHighWater bytes queued, its channel's output is held:
+// the channel's receive window is no longer topped up, so the server stops
+// sending once the window is used up, and the rest waits on the far side.
+// When the socket has taken the queue down to kQueueLowWater the held output
+// comes again. Nothing is dropped.
+// The high-water mark lets a peer that reads late find what the far end
+// wrote meanwhile waiting here and in the window, more than twice a window in
+// all; the low-water mark leaves the socket a good piece to write while the
+// held output comes again.
+inline constexpr std::size_t kQueueHighWater = 10 * 1024 * 1024;
+inline constexpr std::size_t kQueueLowWater = 2 * 1024 * 1024;
+// What one arrival from the channel may add at most: a whole packet of the
+// largest size libssh accepts.
+inline constexpr std::size_t kMaxArrival = 256 * 1024;
+// The most channel output one carried connection ever has queued in the
+// forward: output is held only once the queue is past the high-water mark,
+// and on release everything held (at most one receive window) joins what is
+// left of the queue. libssh's buffers keep at most one more window for it
+// while it is held, so a connection costs at most kQueueBound plus
+// ssh::kBulkReceiveWindow (about 18 MiB) whatever its local peer does.
+inline constexpr std::size_t kQueueBound =
+    std::max(kQueueHighWater, kQueueLowWater + std::size_t{ssh::kBulkReceiveWindow}) + kMaxArrival;
 
 class Forward {
  public:
@@ -66,11 +92,17 @@ class Forward {
 
   // Traffic so far: carried connections open now, bytes read from local
   // sockets and written into channels (toward the server side), and bytes
-  // that arrived from channels for local sockets. Thread-safe, lock-free.
+  // that arrived from channels for local sockets; connections whose channel
+  // output is held now because their local peer is behind, how often output
+  // was held, and the most channel output one connection has had queued at
+  // once (never above kQueueBound). Thread-safe, lock-free.
   struct Stats {
     std::int64_t connections = 0;
     std::uint64_t bytesOut = 0;
     std::uint64_t bytesIn = 0;
+    std::int64_t held = 0;
+    std::uint64_t holds = 0;
+    std::uint64_t queuedPeak = 0;
   };
   Stats stats() const;
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/base64.h"
+#include "common/handle.h"
 #include "common/ids.h"
 
 // The sealed export file is an ordinary version-1 export file (the hosts keep
@@ -51,13 +52,7 @@ constexpr uint64_t kMaxScryptP = 4;
 constexpr uint64_t kScryptMaxMem = 1100ull * 1024 * 1024;
 constexpr const char* kAad = "kelvorssh-sealed-export-v1";
 
-struct CipherCtx {
-  EVP_CIPHER_CTX* p = EVP_CIPHER_CTX_new();
-  ~CipherCtx() { EVP_CIPHER_CTX_free(p); }
-  CipherCtx() = default;
-  CipherCtx(const CipherCtx&) = delete;
-  CipherCtx& operator=(const CipherCtx&) = delete;
-};
+using CipherCtx = Handle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
 const unsigned char* u8(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 unsigned char* u8(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
@@ -104,19 +99,19 @@ Result<std::string> sealExportFile(const std::string& plainFile, const std::stri
   auto key = deriveKey(passphrase, salt.value(), kScryptN, kScryptR, kScryptP);
   if (!key) return wrapError("seal export", key.error());
 
-  CipherCtx ctx;
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
   std::string cipher(plain.size(), '\0');
   std::string tag(kTagLen, '\0');
   int len = 0;
   int aadLen = 0;
   const std::string aad = additionalData(file["hosts"]);
-  bool ok = ctx.p && EVP_EncryptInit_ex(ctx.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) == 1 &&
-            EVP_EncryptInit_ex(ctx.p, nullptr, nullptr, u8(key.value()), u8(nonce.value())) == 1 &&
-            EVP_EncryptUpdate(ctx.p, nullptr, &aadLen, u8(aad), static_cast<int>(aad.size())) == 1 &&
-            EVP_EncryptUpdate(ctx.p, u8(cipher), &len, u8(plain), static_cast<int>(plain.size())) == 1 &&
-            EVP_EncryptFinal_ex(ctx.p, u8(cipher) + len, &len) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_GET_TAG, kTagLen, u8(tag)) == 1;
+  bool ok = ctx.get() && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) == 1 &&
+            EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, u8(key.value()), u8(nonce.value())) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), nullptr, &aadLen, u8(aad), static_cast<int>(aad.size())) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), u8(cipher), &len, u8(plain), static_cast<int>(plain.size())) == 1 &&
+            EVP_EncryptFinal_ex(ctx.get(), u8(cipher) + len, &len) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLen, u8(tag)) == 1;
   OPENSSL_cleanse(key.value().data(), key.value().size());
   OPENSSL_cleanse(plain.data(), plain.size());
   if (!ok) return Error{"seal export: aes-256-gcm failed"};
@@ -169,21 +164,21 @@ Result<std::string> unsealExportFile(const std::string& sealedFile, const std::s
 
   auto hosts = file.find("hosts");
   if (hosts == file.end() || !hosts->is_array()) return damaged("no host list");
-  CipherCtx ctx;
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
   std::string plain(cipher->size(), '\0');
   int len = 0;
   int aadLen = 0;
   const std::string aad = additionalData(*hosts);
-  bool ready = ctx.p && EVP_DecryptInit_ex(ctx.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-               EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) == 1 &&
-               EVP_DecryptInit_ex(ctx.p, nullptr, nullptr, u8(key.value()), u8(*nonce)) == 1 &&
-               EVP_DecryptUpdate(ctx.p, nullptr, &aadLen, u8(aad), static_cast<int>(aad.size())) == 1 &&
-               EVP_DecryptUpdate(ctx.p, u8(plain), &len, u8(*cipher), static_cast<int>(cipher->size())) == 1 &&
-               EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_SET_TAG, kTagLen, tag->data()) == 1;
+  bool ready = ctx.get() && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) == 1 &&
+               EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, u8(key.value()), u8(*nonce)) == 1 &&
+               EVP_DecryptUpdate(ctx.get(), nullptr, &aadLen, u8(aad), static_cast<int>(aad.size())) == 1 &&
+               EVP_DecryptUpdate(ctx.get(), u8(plain), &len, u8(*cipher), static_cast<int>(cipher->size())) == 1 &&
+               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLen, tag->data()) == 1;
   OPENSSL_cleanse(key.value().data(), key.value().size());
   if (!ready) return damaged("cannot be opened");
   // The tag is checked here: a wrong passphrase gives another key and fails.
-  if (EVP_DecryptFinal_ex(ctx.p, u8(plain) + len, &len) != 1) return Error{"wrong passphrase"};
+  if (EVP_DecryptFinal_ex(ctx.get(), u8(plain) + len, &len) != 1) return Error{"wrong passphrase"};
 
   ojson secrets = ojson::parse(plain, nullptr, false);
   OPENSSL_cleanse(plain.data(), plain.size());

@@ -7,18 +7,14 @@
 #include <mutex>
 #include <vector>
 
+#include "common/handle.h"
+
 namespace kelvor::services {
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
+using UrlPtr = Handle<CURLU, curl_url_cleanup>;
+using EasyPtr = Handle<CURL, curl_easy_cleanup>;
+using HeaderList = Handle<curl_slist, curl_slist_free_all>;
 
 void initOnce() {
   static std::once_flag once;
@@ -43,14 +39,14 @@ bool startsWithHttps(const std::string& url) {
 
 Result<HttpReply> httpPost(const HttpPost& req) {
   initOnce();
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  UrlPtr url(curl_url());
   if (!url) return Error{"build request: out of memory"};
   if (CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, req.url.c_str(), 0); uc != CURLUE_OK) {
     return Error{std::string("build request: ") + curl_url_strerror(uc)};
   }
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  EasyPtr easy(curl_easy_init());
   if (!easy) return Error{"build request: out of memory"};
-  std::unique_ptr<curl_slist, ListDeleter> headers;
+  HeaderList headers;
   std::vector<std::string> lines = req.headers;
   // Send the body at once instead of waiting for a "100 Continue" first.
   lines.push_back("Expect:");

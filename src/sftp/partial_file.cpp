@@ -44,7 +44,7 @@ std::string partialNameBeside(const std::string& path) {
 }
 
 PartialFile::~PartialFile() {
-  if (fd_ >= 0) ::close(fd_);
+  fd_.reset();
   if (!partial_.empty()) ::unlink(partial_.c_str());
 }
 
@@ -64,12 +64,12 @@ Status PartialFile::create() {
     if (S_ISDIR(st.st_mode)) return wrapError("create local file", systemError("open", target_, EISDIR).text);
     mode = st.st_mode & 07777;
   }
-  for (int attempt = 0; attempt < 4 && fd_ < 0; attempt++) {
+  for (int attempt = 0; attempt < 4 && !fd_; attempt++) {
     partial_ = partialNameBeside(final_);
-    fd_ = ::open(partial_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ < 0 && errno != EEXIST) break;
+    fd_.reset(::open(partial_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!fd_ && errno != EEXIST) break;
   }
-  if (fd_ < 0) {
+  if (!fd_) {
     const int err = errno;
     partial_.clear();
     return wrapError("create local file", systemError("open", target_, err).text);
@@ -78,9 +78,7 @@ Status PartialFile::create() {
 }
 
 Status PartialFile::commit() {
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return systemError("write", target_, errno);
+  if (fd_.closeChecked() != 0) return systemError("write", target_, errno);
   if (::rename(partial_.c_str(), final_.c_str()) != 0) return systemError("rename", target_, errno);
   partial_.clear();
   return {};

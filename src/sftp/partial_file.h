@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "common/unique_fd.h"
 
 namespace kelvor::sftp::detail {
 
@@ -25,7 +26,7 @@ class PartialFile {
   // exists, and a link as target is followed. Error: "create local file:
   // open TARGET: REASON".
   Status create();
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // Closes the file and puts it in the target's place.
   Status commit();
 
@@ -33,7 +34,7 @@ class PartialFile {
   std::string target_;
   std::string final_;
   std::string partial_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace kelvor::sftp::detail

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "common/paths.h"
+#include "common/unique_fd.h"
 #include "sftp/partial_file.h"
 #include "sftp/transfer.h"
 #include "ssh/shell_quote.h"
@@ -61,21 +62,6 @@ bool skipped(const std::string& applyTo, bool isDir) {
 }
 
 bool attrsAreDir(const Attrs& a) { return a.has(attr::kPermissions) && isDirMode(a.permissions); }
-
-// Owns a local file descriptor for the length of one operation.
-class LocalFile {
- public:
-  explicit LocalFile(int fd) : fd_(fd) {}
-  ~LocalFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  LocalFile(const LocalFile&) = delete;
-  LocalFile& operator=(const LocalFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Status writeAll(int fd, std::string_view data, const std::string& path) {
   while (!data.empty()) {
@@ -370,16 +356,16 @@ Status SFTPSession::Rename(const std::string& oldPath, const std::string& newPat
 
 Status SFTPSession::Upload(const std::string& localPath, const std::string& remotePath,
                            const OnProgress& onProgress, const CancelToken* cancel) {
-  LocalFile local(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (local.fd() < 0) return wrapError("open local file", systemError("open", localPath, errno).text);
+  UniqueFd local(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (local.get() < 0) return wrapError("open local file", systemError("open", localPath, errno).text);
   struct stat st {};
-  if (::fstat(local.fd(), &st) != 0) return systemError("stat", localPath, errno);
+  if (::fstat(local.get(), &st) != 0) return systemError("stat", localPath, errno);
   const int64_t total = st.st_size;
   detail::ChunkProgress progress(onProgress, total, kChunkSize);
   std::mutex progressMu;  // the parallel form confirms from several threads
   const detail::PieceSource pieces = [&](uint64_t offset, char* dst, uint32_t length) -> Status {
     for (uint32_t got = 0; got < length;) {
-      ssize_t n = ::pread(local.fd(), dst + got, length - got, static_cast<off_t>(offset + got));
+      ssize_t n = ::pread(local.get(), dst + got, length - got, static_cast<off_t>(offset + got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return systemError("read", localPath, errno);
       if (n == 0) return Error{"read " + localPath + ": the file became shorter during the transfer"};
@@ -388,7 +374,7 @@ Status SFTPSession::Upload(const std::string& localPath, const std::string& remo
     return {};
   };
   Status copied = writeReplacing(
-      remotePath, [&](char* dst, std::size_t max) { return readFull(local.fd(), dst, max, localPath); },
+      remotePath, [&](char* dst, std::size_t max) { return readFull(local.get(), dst, max, localPath); },
       [&](std::size_t n) {
         std::lock_guard<std::mutex> lk(progressMu);
         progress.add(static_cast<int64_t>(n));

@@ -13,6 +13,7 @@
 
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/unique_fd.h"
 
 namespace kelvor::shell {
 
@@ -24,24 +25,7 @@ constexpr auto kPeerTimeout = std::chrono::seconds(2);
 
 using Clock = std::chrono::steady_clock;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-
- private:
-  int fd_;
-};
+using Fd = UniqueFd;
 
 Result<sockaddr_un> socketAddress(const std::string& path) {
   sockaddr_un addr{};
@@ -93,7 +77,7 @@ Result<std::string> readAll(int fd, size_t limit, Clock::time_point deadline) {
   }
 }
 
-Result<int> connectTo(const std::string& path) {
+Result<Fd> connectTo(const std::string& path) {
   auto addr = socketAddress(path);
   if (!addr) return std::move(addr).takeError();
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -101,7 +85,7 @@ Result<int> connectTo(const std::string& path) {
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr.value()), sizeof(sockaddr_un)) != 0) {
     return Error{systemErrorText(errno)};
   }
-  return fd.release();
+  return fd;
 }
 
 }  // namespace
@@ -116,7 +100,7 @@ Status sendLink(const std::string& path, const std::string& link, std::chrono::m
   auto deadline = Clock::now() + timeout;
   auto fd = connectTo(path);
   if (!fd) return std::move(fd).takeError();
-  Fd sock(fd.value());
+  Fd sock = std::move(fd).value();
   if (auto st = writeAll(sock.get(), link, deadline); !st) return st;
   ::shutdown(sock.get(), SHUT_WR);
   auto answer = readAll(sock.get(), 64, deadline);
@@ -130,7 +114,7 @@ LinkListener::LinkListener(Handler handler) : handler_(std::move(handler)) {}
 LinkListener::~LinkListener() { stop(); }
 
 Status LinkListener::listen(const std::string& path) {
-  if (listenFd_ >= 0) return Error{"already listening"};
+  if (listenFd_.valid()) return Error{"already listening"};
   auto addr = socketAddress(path);
   if (!addr) return std::move(addr).takeError();
   std::string dir = path.substr(0, path.rfind('/'));
@@ -138,7 +122,6 @@ Status LinkListener::listen(const std::string& path) {
 
   // A socket file nobody answers on is left over from an instance that ended.
   if (auto probe = connectTo(path); probe) {
-    ::close(probe.value());
     return Error{"another instance is listening on " + path};
   }
   struct stat sb {};
@@ -166,26 +149,25 @@ Status LinkListener::listen(const std::string& path) {
     return Error{systemErrorText(errno)};
   }
   path_ = path;
-  listenFd_ = fd.release();
-  wakeFd_ = wake.release();
+  listenFd_ = std::move(fd);
+  wakeFd_ = std::move(wake);
   thread_ = std::thread([this] { run(); });
   return {};
 }
 
 void LinkListener::stop() {
-  if (listenFd_ < 0) return;
+  if (!listenFd_.valid()) return;
   uint64_t one = 1;
-  (void)!::write(wakeFd_, &one, sizeof one);
+  (void)!::write(wakeFd_.get(), &one, sizeof one);
   if (thread_.joinable()) thread_.join();
-  ::close(listenFd_);
-  ::close(wakeFd_);
-  listenFd_ = wakeFd_ = -1;
+  listenFd_.reset();
+  wakeFd_.reset();
   ::unlink(path_.c_str());
 }
 
 void LinkListener::run() {
   for (;;) {
-    pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd p[2] = {{listenFd_.get(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) {
       if (errno == EINTR) continue;
       logLine("links", "socket poll failed: " + systemErrorText(errno));
@@ -193,7 +175,7 @@ void LinkListener::run() {
     }
     if (p[1].revents) return;
     if (!(p[0].revents & POLLIN)) continue;
-    Fd conn(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    Fd conn(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (conn.get() < 0) continue;
     ucred peer{};
     socklen_t len = sizeof peer;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/result.h"
+#include "common/unique_fd.h"
 
 namespace kelvor::shell {
 
@@ -41,8 +42,8 @@ class LinkListener {
   void run();
   Handler handler_;
   std::string path_;
-  int listenFd_ = -1;
-  int wakeFd_ = -1;
+  UniqueFd listenFd_;
+  UniqueFd wakeFd_;
   std::thread thread_;
 };
 

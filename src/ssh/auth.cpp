@@ -135,18 +135,6 @@ Result<UniqueFd> connectAgent(const std::string& path) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = o.release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Result<AuthMethod> buildAuthMethod(const DialConfig& c) {
   AuthMethod m;
   if (c.authType == "key") {

@@ -65,7 +65,7 @@ Core::Core(DialConfig config, HostKeyCheck check, AuthMethod auth)
 }
 
 Core::~Core() {
-  if (config_.socketFd >= 0) ::close(config_.socketFd);  // a dial that ended before taking it
+  UniqueFd untaken(config_.socketFd);  // a dial that ended before taking it
   cleanse(config_.password);
   cleanse(config_.keyPassphrase);
   cleanse(auth_.password);
@@ -173,9 +173,8 @@ Status Core::connectAndAuth() {
       call = [&] { return ssh_userauth_publickey(s, nullptr, auth_.key.get()); };
       break;
     case AuthMethod::Kind::Agent:
-      agentFd_ = auth_.agent.get();
-      if (ssh_set_agent_socket(s, agentFd_) != SSH_OK) return Error{"ssh: cannot use the agent socket"};
-      auth_.agent.release();  // libssh closes it when the session is freed
+      if (ssh_set_agent_socket(s, auth_.agent.get()) != SSH_OK) return Error{"ssh: cannot use the agent socket"};
+      agentFd_ = auth_.agent.release();  // libssh closes it when the session is freed
       call = [&] { return ssh_userauth_agent(s, nullptr); };
       break;
   }
@@ -249,7 +248,7 @@ const char* preferredCipher() { return detail::cpuHasAes() ? "aes256-gcm@openssh
 Result<std::unique_ptr<Connection>> dial(const DialConfig& config, HostKeyCheck check) {
   auto method = detail::buildAuthMethod(config);
   if (!method) {
-    if (config.socketFd >= 0) ::close(config.socketFd);
+    UniqueFd unused(config.socketFd);  // the dial owned it
     return std::move(method).takeError();
   }
   auto core = std::make_shared<detail::Core>(config, std::move(check), std::move(method).value());

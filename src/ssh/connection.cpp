@@ -550,6 +550,8 @@ void Core::releaseHeld(ChannelState& st) {
     st.eofHeld = false;
     if (!st.userClosed.load() && st.callbacks.onEof) st.callbacks.onEof();
   }
+  // A grant skipped while the output was held is due now.
+  if (st.callbacks.receiveWindow != 0 && st.takenSinceGrant >= st.callbacks.receiveWindow / 4) needGrant_ = true;
 }
 
 void Core::onEof(ssh_session, ssh_channel, void* userdata) {
@@ -734,8 +736,12 @@ bool Core::acceptForwarded() {
 void Core::grantWindow(ChannelState& st) {
   const std::uint32_t window = st.callbacks.receiveWindow;
   if (window == 0 || st.finished || st.ch == nullptr || st.remoteClosed || st.userClosed.load()) return;
-  // The read below would take held output out of libssh's buffer.
-  if (st.heldOut != 0 || st.heldErr != 0) return;
+  // The read below would take held output out of libssh's buffer: what is
+  // there, and what arrives during the read (the callback leaves it in the
+  // buffer while held, and the read would then copy it out and lose it).
+  // A held channel's window is not topped up anyway; releaseHeld asks for
+  // the grant again.
+  if (st.heldOut != 0 || st.heldErr != 0 || st.held.load()) return;
   st.takenSinceGrant = 0;
   // libssh 0.10 offers no call to set a window: a read asking for more than
   // the window allows grows it to that size (and libssh on its own only keeps

@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/handle.h"
 #include "common/result.h"
+#include "common/unique_fd.h"
 #include "ssh/channel.h"
 #include "ssh/client.h"
 #include "ssh/connection.h"
@@ -27,39 +29,9 @@ namespace kelvor::ssh::detail {
 
 using Clock = std::chrono::steady_clock;
 
-struct SessionFree {
-  void operator()(ssh_session s) const { ssh_free(s); }
-};
-using SessionPtr = std::unique_ptr<ssh_session_struct, SessionFree>;
-
-struct KeyFree {
-  void operator()(ssh_key k) const { ssh_key_free(k); }
-};
-using KeyPtr = std::unique_ptr<ssh_key_struct, KeyFree>;
-
-struct EventFree {
-  void operator()(ssh_event e) const { ssh_event_free(e); }
-};
-using EventPtr = std::unique_ptr<ssh_event_struct, EventFree>;
-
-// An owned file descriptor.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept;
-  ~UniqueFd();
-  int get() const { return fd_; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-
- private:
-  int fd_ = -1;
-};
+using SessionPtr = Handle<ssh_session_struct, ssh_free>;
+using KeyPtr = Handle<ssh_key_struct, ssh_key_free>;
+using EventPtr = Handle<ssh_event_struct, ssh_event_free>;
 
 // The one authentication method of a dial, built before the server is dialled.
 struct AuthMethod {

@@ -18,7 +18,9 @@
 #include <mutex>
 
 #include "common/base64.h"
+#include "common/handle.h"
 #include "common/paths.h"
+#include "common/unique_fd.h"
 
 namespace kelvor::ssh {
 
@@ -283,29 +285,13 @@ bool namesOnly(const KnownHostsEntry& e, std::string_view host, int port) {
 
 // ---- certificates ----
 
-struct PkeyFree {
-  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-};
-struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct ParamBldFree {
-  void operator()(OSSL_PARAM_BLD* p) const { OSSL_PARAM_BLD_free(p); }
-};
-struct ParamFree {
-  void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
-};
-struct BnFree {
-  void operator()(BIGNUM* p) const { BN_free(p); }
-};
-struct EcdsaSigFree {
-  void operator()(ECDSA_SIG* p) const { ECDSA_SIG_free(p); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using BnPtr = std::unique_ptr<BIGNUM, BnFree>;
+using PkeyPtr = Handle<EVP_PKEY, EVP_PKEY_free>;
+using BnPtr = Handle<BIGNUM, BN_free>;
+using ParamsPtr = Handle<OSSL_PARAM, OSSL_PARAM_free>;
+using PkeyCtxPtr = Handle<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using MdCtxPtr = Handle<EVP_MD_CTX, EVP_MD_CTX_free>;
+using ParamBldPtr = Handle<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
+using EcdsaSigPtr = Handle<ECDSA_SIG, ECDSA_SIG_free>;
 
 struct Certificate {
   std::string plainKey;  // wire encoding of the certified key without the certificate
@@ -385,8 +371,8 @@ BnPtr mpintToBn(std::string_view mpint) {
 }
 
 PkeyPtr pkeyFromParams(const char* algorithm, OSSL_PARAM_BLD* bld) {
-  std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld));
-  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, algorithm, nullptr));
+  ParamsPtr params(OSSL_PARAM_BLD_to_param(bld));
+  PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, algorithm, nullptr));
   if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1) return nullptr;
   EVP_PKEY* pkey = nullptr;
   if (EVP_PKEY_fromdata(ctx.get(), &pkey, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) return nullptr;
@@ -394,7 +380,7 @@ PkeyPtr pkeyFromParams(const char* algorithm, OSSL_PARAM_BLD* bld) {
 }
 
 bool digestVerify(EVP_PKEY* pkey, const EVP_MD* md, std::string_view sig, std::string_view data) {
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  MdCtxPtr ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, pkey) != 1) return false;
   return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
                           reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
@@ -428,7 +414,7 @@ Status verifySignature(std::string_view caKey, std::string_view signature, std::
     }
     const char* group = *curve == "nistp256" ? "prime256v1" : *curve == "nistp384" ? "secp384r1" : "secp521r1";
     const EVP_MD* md = *curve == "nistp256" ? EVP_sha256() : *curve == "nistp384" ? EVP_sha384() : EVP_sha512();
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
+    ParamBldPtr bld(OSSL_PARAM_BLD_new());
     if (!bld || OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, 0) != 1 ||
         OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, point->data(), point->size()) != 1) {
       return invalid;
@@ -441,7 +427,7 @@ Status verifySignature(std::string_view caKey, std::string_view signature, std::
     if (!pkey || !rText || !sText || !rs.done()) return invalid;
     BnPtr r = mpintToBn(*rText);
     BnPtr s = mpintToBn(*sText);
-    std::unique_ptr<ECDSA_SIG, EcdsaSigFree> sig(ECDSA_SIG_new());
+    EcdsaSigPtr sig(ECDSA_SIG_new());
     if (!r || !s || !sig || ECDSA_SIG_set0(sig.get(), r.get(), s.get()) != 1) return invalid;
     (void)r.release();  // now owned by sig
     (void)s.release();
@@ -465,7 +451,7 @@ Status verifySignature(std::string_view caKey, std::string_view signature, std::
     BnPtr nBn = mpintToBn(*n);
     // Moduli below 1024 bits are within reach of factoring.
     if (!eBn || !nBn || BN_num_bits(nBn.get()) < 1024) return invalid;
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
+    ParamBldPtr bld(OSSL_PARAM_BLD_new());
     if (!bld || OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, nBn.get()) != 1 ||
         OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, eBn.get()) != 1) {
       return invalid;
@@ -570,12 +556,9 @@ Result<std::string> knownHostsPath() {
   if (!existed && ::chmod(dir.c_str(), 0700) != 0) return Error{"chmod " + dir + ": " + systemErrorText(errno)};
 
   std::string path = dir + "/known_hosts";
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    Status st2;
-    if (::fchmod(fd, 0600) != 0) st2 = Error{"chmod " + path + ": " + systemErrorText(errno)};
-    ::close(fd);
-    if (!st2) return std::move(st2).takeError();
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd) {
+    if (::fchmod(fd.get(), 0600) != 0) return Error{"chmod " + path + ": " + systemErrorText(errno)};
   } else if (errno != EEXIST) {
     return Error{"open " + path + ": " + systemErrorText(errno)};
   }
@@ -635,16 +618,16 @@ Status TrustHostKey(std::string_view host, int port, const HostKey& key) {
   std::lock_guard<std::mutex> writing(fileWriteMutex());
   auto path = knownHostsPath();
   if (!path) return std::move(path).takeError();
-  int fd = ::open(path.value().c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return Error{"open " + path.value() + ": " + systemErrorText(errno)};
+  UniqueFd fd(::open(path.value().c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+  if (!fd) return Error{"open " + path.value() + ": " + systemErrorText(errno)};
   struct stat st {};
   char last = '\n';
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
+  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) != 1) last = '\n';
   // A last line without its line end would swallow the new entry.
   if (last != '\n') line.insert(line.begin(), '\n');
 
-  Status result = writeAllTo(fd, line, path.value());
-  if (::close(fd) != 0 && result) result = Error{"close " + path.value() + ": " + systemErrorText(errno)};
+  Status result = writeAllTo(fd.get(), line, path.value());
+  if (fd.closeChecked() != 0 && result) result = Error{"close " + path.value() + ": " + systemErrorText(errno)};
   return result;
 }
 
@@ -677,13 +660,13 @@ Status ReplaceHostKey(std::string_view host, int port, const HostKey& key) {
 
   // Written beside the file and renamed over it: a reader sees the old file or the new one.
   std::string tmp = path.value() + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return Error{"create " + tmp + ": " + systemErrorText(errno)};
+  UniqueFd fd(::mkstemp(tmp.data()));
+  if (!fd) return Error{"create " + tmp + ": " + systemErrorText(errno)};
   Status result;
-  if (::fchmod(fd, 0600) != 0) result = Error{"chmod " + tmp + ": " + systemErrorText(errno)};
-  if (result) result = writeAllTo(fd, kept, tmp);
-  if (result && ::fsync(fd) != 0) result = Error{"sync " + tmp + ": " + systemErrorText(errno)};
-  if (::close(fd) != 0 && result) result = Error{"close " + tmp + ": " + systemErrorText(errno)};
+  if (::fchmod(fd.get(), 0600) != 0) result = Error{"chmod " + tmp + ": " + systemErrorText(errno)};
+  if (result) result = writeAllTo(fd.get(), kept, tmp);
+  if (result && ::fsync(fd.get()) != 0) result = Error{"sync " + tmp + ": " + systemErrorText(errno)};
+  if (fd.closeChecked() != 0 && result) result = Error{"close " + tmp + ": " + systemErrorText(errno)};
   if (result && ::rename(tmp.c_str(), path.value().c_str()) != 0) {
     result = Error{"rename " + tmp + ": " + systemErrorText(errno)};
   }

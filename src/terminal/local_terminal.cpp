@@ -37,14 +37,10 @@ int descriptorLimit() {
   return static_cast<int>(limit);
 }
 
-void closeQuietly(int fd) {
-  if (fd >= 0) ::close(fd);
-}
-
 // A descriptor that becomes readable when the process ends (Linux 5.3),
-// close-on-exec; -1 if the kernel has none. Called directly: the C library's
+// close-on-exec; none if the kernel has none. Called directly: the C library's
 // header for it cannot be used from C++ here.
-int openPidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+UniqueFd openPidFd(pid_t pid) { return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
 
 void reapBlocking(pid_t pid) {
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -79,47 +75,34 @@ Result<std::unique_ptr<LocalTerminal>> LocalTerminal::start(int cols, int rows, 
   sigset_t noSignals;
   sigemptyset(&noSignals);
 
-  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake < 0) return wrapError(kStartFailed, systemErrorText(errno));
+  UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake) return wrapError(kStartFailed, systemErrorText(errno));
   // The child writes its errno here if the exec fails; a successful exec
   // closes it, so the parent reads end of file.
-  int execErr[2];
-  if (::pipe2(execErr, O_CLOEXEC) != 0) {
-    int e = errno;
-    ::close(wake);
-    return wrapError(kStartFailed, systemErrorText(e));
-  }
-  if (execErr[1] <= STDERR_FILENO) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return wrapError(kStartFailed, systemErrorText(errno));
+  UniqueFd errRead(pipeFds[0]);
+  UniqueFd errWrite(pipeFds[1]);
+  if (errWrite.get() <= STDERR_FILENO) {
     // Standard descriptors of ours were closed; the child's terminal takes
     // their numbers.
-    int moved = ::fcntl(execErr[1], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int moved = ::fcntl(errWrite.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     int e = errno;
-    ::close(execErr[1]);
-    execErr[1] = moved;
-    if (moved < 0) {
-      ::close(execErr[0]);
-      ::close(wake);
-      return wrapError(kStartFailed, systemErrorText(e));
-    }
+    errWrite.reset(moved);
+    if (!errWrite) return wrapError(kStartFailed, systemErrorText(e));
   }
   struct winsize ws {};
   ws.ws_col = static_cast<unsigned short>(cols > 0 ? cols : 80);
   ws.ws_row = static_cast<unsigned short>(rows > 0 ? rows : 24);
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid < 0) {
-    int e = errno;
-    ::close(execErr[0]);
-    ::close(execErr[1]);
-    ::close(wake);
-    return wrapError(kStartFailed, systemErrorText(e));
-  }
+  int masterFd = -1;
+  pid_t pid = forkpty(&masterFd, nullptr, nullptr, &ws);
+  if (pid < 0) return wrapError(kStartFailed, systemErrorText(errno));
   if (pid == 0) {
     // The shell gets its terminal on 0, 1 and 2 and nothing else of ours:
     // listening sockets, connections and files would otherwise stay open in
     // it and in every job it starts. The exec-error pipe moves to a fixed
     // number, still close-on-exec, so it survives the closing below.
-    int errFd = execErr[1];
+    int errFd = errWrite.get();
     if (errFd != kExecErrFd) {
       if (::dup3(errFd, kExecErrFd, O_CLOEXEC) < 0) {
         int e = errno;
@@ -146,48 +129,49 @@ Result<std::unique_ptr<LocalTerminal>> LocalTerminal::start(int cols, int rows, 
     }
     _exit(127);
   }
-  ::close(execErr[1]);
+  UniqueFd master(masterFd);
+  errWrite.reset();
   int flagsErr = 0;
-  int fl = ::fcntl(master, F_GETFL);
-  if (::fcntl(master, F_SETFD, FD_CLOEXEC) != 0 || fl < 0 || ::fcntl(master, F_SETFL, fl | O_NONBLOCK) != 0)
+  int fl = ::fcntl(master.get(), F_GETFL);
+  if (::fcntl(master.get(), F_SETFD, FD_CLOEXEC) != 0 || fl < 0 ||
+      ::fcntl(master.get(), F_SETFL, fl | O_NONBLOCK) != 0)
     flagsErr = errno;
   int childErr = 0;
   ssize_t n;
   do {
-    n = ::read(execErr[0], &childErr, sizeof childErr);
+    n = ::read(errRead.get(), &childErr, sizeof childErr);
   } while (n < 0 && errno == EINTR);
-  ::close(execErr[0]);
+  errRead.reset();
   const bool execFailed = n == static_cast<ssize_t>(sizeof childErr);
   if (execFailed || flagsErr) {
     if (!execFailed) ::kill(pid, SIGKILL);  // the shell is running
     reapBlocking(pid);
-    ::close(master);
-    ::close(wake);
     if (execFailed) return wrapError(kStartFailed, "fork/exec " + shell + ": " + systemErrorTextLower(childErr));
     return wrapError(kStartFailed, systemErrorText(flagsErr));
   }
   // Without a pidfd (kernels before 5.3) the reader waits for the shell
   // once its terminal has closed.
-  int pidFd = openPidFd(pid);
-  auto t = std::unique_ptr<LocalTerminal>(new LocalTerminal(master, pid, pidFd, wake, std::move(onData)));
+  auto t = std::unique_ptr<LocalTerminal>(
+      new LocalTerminal(std::move(master), pid, openPidFd(pid), std::move(wake), std::move(onData)));
   t->reader_ = std::thread([p = t.get()] { p->readLoop(); });
   return t;
 }
 
-LocalTerminal::LocalTerminal(int master, pid_t pid, int pidFd, int wakeFd, OnData onData)
-    : master_(master), pid_(pid), pidFd_(pidFd), wakeFd_(wakeFd), onData_(std::move(onData)) {}
+LocalTerminal::LocalTerminal(UniqueFd master, pid_t pid, UniqueFd pidFd, UniqueFd wakeFd, OnData onData)
+    : master_(std::move(master)),
+      pid_(pid),
+      pidFd_(std::move(pidFd)),
+      wakeFd_(std::move(wakeFd)),
+      onData_(std::move(onData)) {}
 
 LocalTerminal::~LocalTerminal() {
   close();
   if (reader_.joinable()) reader_.join();
-  ::close(master_);
-  ::close(wakeFd_);
-  closeQuietly(pidFd_);
 }
 
 void LocalTerminal::wakeReader() {
   uint64_t one = 1;
-  if (::write(wakeFd_, &one, sizeof one) < 0) {
+  if (::write(wakeFd_.get(), &one, sizeof one) < 0) {
     // The counter is already set: the reader wakes anyway.
   }
 }
@@ -204,7 +188,7 @@ void LocalTerminal::reapLocked() {
 
 Status LocalTerminal::flushInputLocked() {
   while (inputOff_ < input_.size()) {
-    ssize_t n = ::write(master_, input_.data() + inputOff_, input_.size() - inputOff_);
+    ssize_t n = ::write(master_.get(), input_.data() + inputOff_, input_.size() - inputOff_);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;
@@ -236,7 +220,7 @@ void LocalTerminal::readLoop() {
       if (closed_) return;  // close() kills and reaps the shell
       if (!outputOpen && reaped_) return;
       wantOut = outputOpen && inputOff_ < input_.size();
-      watchShell = !reaped_ && pidFd_ >= 0;
+      watchShell = !reaped_ && pidFd_.valid();
     }
     if (!outputOpen && !watchShell) {
       // No pidfd: wait for the shell to end without collecting it, so that
@@ -257,13 +241,13 @@ void LocalTerminal::readLoop() {
     int masterAt = -1, shellAt = -1;
     if (outputOpen) {
       masterAt = static_cast<int>(count);
-      fds[count++] = {master_, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0};
+      fds[count++] = {master_.get(), static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0};
     }
     const int wakeAt = static_cast<int>(count);
-    fds[count++] = {wakeFd_, POLLIN, 0};
+    fds[count++] = {wakeFd_.get(), POLLIN, 0};
     if (watchShell) {
       shellAt = static_cast<int>(count);
-      fds[count++] = {pidFd_, POLLIN, 0};
+      fds[count++] = {pidFd_.get(), POLLIN, 0};
     }
     if (::poll(fds, count, -1) < 0) {
       if (errno == EINTR) continue;
@@ -271,7 +255,7 @@ void LocalTerminal::readLoop() {
     }
     if (fds[wakeAt].revents) {
       uint64_t v;
-      if (::read(wakeFd_, &v, sizeof v) < 0) {
+      if (::read(wakeFd_.get(), &v, sizeof v) < 0) {
         // Already reset by an earlier read.
       }
     }
@@ -289,7 +273,7 @@ void LocalTerminal::readLoop() {
       }
     }
     if (ev & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t n = ::read(master_, buf, sizeof buf);
+      ssize_t n = ::read(master_.get(), buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       if (n <= 0) {
         // EIO once the shell and everything it started have let go of the
@@ -322,7 +306,7 @@ Status LocalTerminal::resize(int cols, int rows) {
   struct winsize ws {};
   ws.ws_col = static_cast<unsigned short>(cols);
   ws.ws_row = static_cast<unsigned short>(rows);
-  if (::ioctl(master_, TIOCSWINSZ, &ws) != 0) return Error{"resize: " + systemErrorText(errno)};
+  if (::ioctl(master_.get(), TIOCSWINSZ, &ws) != 0) return Error{"resize: " + systemErrorText(errno)};
   return {};
 }
 

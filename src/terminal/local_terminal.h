@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/result.h"
+#include "common/unique_fd.h"
 
 namespace kelvor::terminal {
 
@@ -43,7 +44,7 @@ class LocalTerminal {
   pid_t pid() const { return pid_; }
 
  private:
-  LocalTerminal(int master, pid_t pid, int pidFd, int wakeFd, OnData onData);
+  LocalTerminal(UniqueFd master, pid_t pid, UniqueFd pidFd, UniqueFd wakeFd, OnData onData);
   void readLoop();
   void wakeReader();
   // Writes queued input until the terminal would block. Needs mu_.
@@ -51,10 +52,10 @@ class LocalTerminal {
   // Collects the shell's exit status if it has ended. Needs mu_.
   void reapLocked();
 
-  int master_;  // non-blocking
+  UniqueFd master_;  // non-blocking
   pid_t pid_;
-  int pidFd_;   // becomes readable when the shell ends; -1 if the kernel has no pidfd
-  int wakeFd_;  // eventfd: input was queued, or close() wants the reader to end
+  UniqueFd pidFd_;   // becomes readable when the shell ends; none if the kernel has no pidfd
+  UniqueFd wakeFd_;  // eventfd: input was queued, or close() wants the reader to end
   OnData onData_;
   std::mutex mu_;  // guards everything below, and the use of pid_ for kill and waitpid
   bool closed_ = false;

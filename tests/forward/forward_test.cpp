@@ -148,8 +148,10 @@ std::string randomBytes(std::size_t n, unsigned seed) {
   return s;
 }
 
-std::uint64_t fnv1a(std::string_view s) {
-  std::uint64_t h = 1469598103934665603ull;
+constexpr std::uint64_t kFnvBasis = 1469598103934665603ull;
+
+// FNV-1a of s, going on from h (the sum of what came before).
+std::uint64_t fnv1a(std::string_view s, std::uint64_t h = kFnvBasis) {
   for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
   return h;
 }
@@ -737,25 +739,157 @@ TEST_F(ForwardTest, RemoteTargetDownClosesEachConnectionAndKeepsAccepting) {
   EXPECT_EQ(*got, "after");
 }
 
-TEST_F(ForwardTest, ALocalPeerThatNeverReadsIsGivenUpInsteadOfMemory) {
+// True once cond holds, checked every millisecond; false when `within` runs
+// out first. For states another process or thread reaches on its own.
+template <class F>
+bool waitUntil(F cond, std::chrono::milliseconds within) {
+  auto deadline = Clock::now() + within;
+  while (!cond()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// A peer on this computer's side that never reads: the forward holds the
+// channel's output instead of queueing without limit or giving the
+// connection up, and the far end is held back.
+TEST_F(ForwardTest, ALocalPeerThatNeverReadsHoldsTheFarEndBack) {
   constexpr std::size_t kOffer = 512u << 20;
-  Handoff<std::size_t> sentBeforeFailure;
+  std::atomic<std::size_t> sent{0};
+  Handoff<bool> blasterDone;
   TestServer blaster([&](int fd) {
     const std::string chunk(1 << 20, 'b');
-    std::size_t sent = 0;
-    while (sent < kOffer && writeAll(fd, chunk)) sent += chunk.size();
-    sentBeforeFailure.set(sent);
+    while (sent.load() < kOffer && writeAll(fd, chunk)) sent += chunk.size();
+    blasterDone.set(true);
   });
   auto fwd = local(blaster.port());
   ASSERT_TRUE(fwd.ok()) << fwd.error();
+  Forward& f = *fwd.value();
+  int fd = connectLoopback(portOfAddr(f.localAddr()));
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(waitUntil([&] { return f.stats().held == 1; }, 60s)) << "the channel's output was never held";
+  // Still carried, not cut, and the queue stayed within its bound.
+  EXPECT_EQ(f.stats().connections, 1);
+  EXPECT_LE(f.stats().queuedPeak, forward::kQueueBound);
+  EXPECT_LT(sent.load(), kOffer);
+  // Once the peer goes, the connection ends and the far end's writes fail.
+  ::close(fd);
+  ASSERT_TRUE(blasterDone.wait(60s).has_value());
+  EXPECT_LT(sent.load(), kOffer);
+  ASSERT_TRUE(waitUntil([&] { return f.stats().connections == 0; }, 30s));
+  EXPECT_EQ(f.stats().held, 0);
+}
+
+// A local reader far slower than the far end: it reads a MiB, then waits
+// until the forward holds the channel's output, and so on. Every byte
+// arrives in order, and the forward never queues more than its bound.
+TEST_P(EitherForward, ASlowReaderGetsEveryByteWhileTheQueueStaysBounded) {
+  constexpr std::size_t kTotal = 160u << 20;
+  constexpr std::size_t kStep = 1u << 20;
+  // Far more than the held path can have in flight (the forward's queue,
+  // one window in libssh, socket buffers): reached only when the far end is
+  // not held back, and then the reader goes on rather than waiting for ever.
+  constexpr std::size_t kRunaway = 100u << 20;
+  std::atomic<std::size_t> written{0};
+  std::atomic<bool> writerDone{false};
+  std::uint64_t writtenSum = kFnvBasis;
+  bool writerOk = false;
+  Handoff<bool> writerFinished;
+  auto writeStream = [&](int fd) {
+    std::mt19937_64 rng(77);
+    std::string chunk(kStep, '\0');
+    bool ok = true;
+    while (ok && written.load() < kTotal) {
+      for (std::size_t i = 0; i < chunk.size(); i += 8) {
+        std::uint64_t v = rng();
+        std::memcpy(chunk.data() + i, &v, 8);
+      }
+      writtenSum = fnv1a(chunk, writtenSum);
+      ok = writeAll(fd, chunk);
+      if (ok) written += chunk.size();
+    }
+    writerOk = ok && ::shutdown(fd, SHUT_WR) == 0;
+    writerDone = true;
+    writerFinished.set(true);
+  };
+
+  std::atomic<Forward*> fwdPtr{nullptr};
+  std::size_t readTotal = 0;
+  std::uint64_t readSum = kFnvBasis;
+  int pausesHeld = 0;
+  bool readerOk = true;
+  std::string failure;
+  Handoff<bool> readerFinished;
+  auto readSlowly = [&](int fd) {
+    std::string buf(kStep, '\0');
+    for (;;) {
+      std::size_t got = 0;
+      bool eof = false;
+      while (got < kStep) {
+        ssize_t n = ::recv(fd, buf.data() + got, kStep - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          readerOk = false;
+          failure = "recv: " + std::string(std::strerror(errno));
+        }
+        if (n <= 0) {
+          eof = true;
+          break;
+        }
+        got += static_cast<std::size_t>(n);
+      }
+      readSum = fnv1a(std::string_view(buf.data(), got), readSum);
+      readTotal += got;
+      if (eof) break;
+      // The pause: until the forward holds the channel's output (the far
+      // end is then waiting on us), or the far end has written everything.
+      bool resumed = waitUntil(
+          [&] {
+            return fwdPtr.load()->stats().held > 0 || writerDone.load() || written.load() - readTotal >= kRunaway;
+          },
+          60s);
+      if (!resumed) {
+        readerOk = false;
+        const auto st = fwdPtr.load()->stats();
+        failure = "neither held nor done after reading " + std::to_string(readTotal) + " bytes of " +
+                  std::to_string(written.load()) + " written; the forward took " + std::to_string(st.bytesIn) +
+                  " from the channel, held " + std::to_string(st.holds) + " times";
+        break;
+      }
+      if (fwdPtr.load()->stats().held > 0) ++pausesHeld;
+    }
+    readerFinished.set(true);
+  };
+
+  const bool local = GetParam();
+  // Local: the target on the server's side writes, the client here reads.
+  // Remote: the client on the server's side writes, the target here reads.
+  TestServer server([&](int fd) { local ? writeStream(fd) : readSlowly(fd); });
+  auto fwd = start(server.port());
+  ASSERT_TRUE(fwd.ok()) << fwd.error();
+  fwdPtr = fwd.value().get();
   int fd = connectLoopback(portOfAddr(fwd.value()->localAddr()));
   ASSERT_GE(fd, 0);
-  // The client reads nothing; the forward ends the connection, the server
-  // closes the target connection and the blaster's writes fail.
-  auto sent = sentBeforeFailure.wait(60s);
+  if (local) {
+    readSlowly(fd);
+  } else {
+    writeStream(fd);
+  }
+  ASSERT_TRUE(writerFinished.wait(120s).has_value());
+  ASSERT_TRUE(readerFinished.wait(120s).has_value());
   ::close(fd);
-  ASSERT_TRUE(sent.has_value());
-  EXPECT_LT(*sent, kOffer);
+
+  EXPECT_TRUE(writerOk) << "the far end could not write everything";
+  EXPECT_TRUE(readerOk) << failure;
+  EXPECT_EQ(readTotal, kTotal);
+  EXPECT_EQ(readSum, writtenSum);
+  const auto stats = fwd.value()->stats();
+  RecordProperty("queuedPeak", std::to_string(stats.queuedPeak));
+  RecordProperty("holds", std::to_string(stats.holds));
+  EXPECT_LE(stats.queuedPeak, forward::kQueueBound);
+  EXPECT_GT(stats.holds, 0u);
+  EXPECT_GT(pausesHeld, 0);
 }
 
 TEST_F(ForwardTest, TwoHundredConcurrentConnectionsEchoIntact) {

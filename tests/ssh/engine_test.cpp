@@ -291,6 +291,77 @@ TEST_F(Engine, OutputHeldWhenTheCommandEndsIsDeliveredBeforeItsEnd) {
   EXPECT_EQ(*order, (std::vector<std::string>{"data", "eof"}));
 }
 
+// An owner that holds its output after every MiB and lets it go again from
+// another thread, over and over: every byte still arrives. (The window is
+// not topped up while held, and nothing that arrives meanwhile is lost.)
+TEST_F(Engine, HoldingAndReleasingOverAndOverLosesNothing) {
+  constexpr std::size_t kTotal = 128u << 20;
+  constexpr std::size_t kStep = 1u << 20;
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::shared_ptr<ssh::Channel> channel;
+    std::size_t got = 0;
+    std::size_t sinceHold = 0;
+    int pending = 0;  // holds not released yet
+    int holds = 0;
+    bool closed = false;
+  };
+  auto s = std::make_shared<Shared>();
+  ssh::ChannelCallbacks cb;
+  cb.onData = [s](std::string_view bytes, bool) {
+    std::lock_guard<std::mutex> lock(s->mu);
+    s->got += bytes.size();
+    s->sinceHold += bytes.size();
+    if (s->sinceHold >= kStep && s->channel) {
+      s->sinceHold = 0;
+      s->channel->holdOutput();
+      ++s->pending;
+      ++s->holds;
+      s->cv.notify_all();
+    }
+  };
+  cb.onClose = [s](int) {
+    std::lock_guard<std::mutex> lock(s->mu);
+    s->closed = true;
+    s->cv.notify_all();
+  };
+  auto ch = conn_->openExec("read go; head -c " + std::to_string(kTotal) + " /dev/zero", std::move(cb));
+  ASSERT_TRUE(ch.ok()) << ch.error();
+  {
+    std::lock_guard<std::mutex> lock(s->mu);
+    s->channel = ch.value();
+  }
+  // Each release waits for a command on another channel of the connection:
+  // the I/O thread goes round its loop meanwhile, with the server sending.
+  std::thread releaser([s, this] {
+    std::unique_lock<std::mutex> lock(s->mu);
+    for (;;) {
+      s->cv.wait(lock, [&] { return s->pending > 0 || s->closed; });
+      if (s->closed) return;
+      --s->pending;
+      auto channel = s->channel;
+      lock.unlock();
+      (void)conn_->run("true");
+      channel->releaseOutput();
+      lock.lock();
+    }
+  });
+  ASSERT_TRUE(ch.value()->write("go\n").ok());
+  bool closed = false;
+  {
+    std::unique_lock<std::mutex> lock(s->mu);
+    closed = s->cv.wait_for(lock, 120s, [&] { return s->closed; });
+  }
+  if (!closed) ch.value()->close();
+  releaser.join();
+  std::lock_guard<std::mutex> lock(s->mu);
+  s->channel.reset();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(s->got, kTotal);
+  EXPECT_GT(s->holds, 100);
+}
+
 TEST_F(Engine, DrainCallbackTellsAProducerTheQueueIsEmpty) {
   Collector c;
   auto ch = conn_->openExec("cat >/dev/null", c.callbacks());
