@@ -268,7 +268,8 @@ class Bench {
       sftp::SFTPSession& s = *links[i].sftp;
       Result<std::string> h = i == 0 ? first : openOn(s.client(), remote, sftp::open_flag::kWrite);
       if (!h) return err.note(Error{"open: " + h.error()});
-      sftp::detail::SharedPacer pacer(sftp::detail::Pacer(sftp::kUploadWindowBytes, sftp::kUploadPaceCapBytes), 1);
+      sftp::detail::SharedPacer pacer(
+          sftp::detail::Pacer(sftp::kUploadWindowBytes, sftp::kUploadPaceCapBytes, sftp::detail::Pacer::Style::Margin), 1);
       // Closes the handle behind its last write and waits for the answer.
       err.note(sftp::detail::pipelinedWritePieces(s.client(), h.value(), pieces.next(), s.writeRequestSize(),
                                                   s.writeWindow(), read, acked, nullptr, &pacer));

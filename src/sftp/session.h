@@ -272,7 +272,7 @@ class SFTPSession {
   // What transfers have learnt of the link, for the next one to start from.
   mutable std::mutex paceMu_;
   detail::Pacer downPace_{kTransferWindowBytes, kDownloadPaceCapBytes};  // under paceMu_
-  detail::Pacer upPace_{kUploadWindowBytes, kUploadPaceCapBytes};        // under paceMu_
+  detail::Pacer upPace_{kUploadWindowBytes, kUploadPaceCapBytes, detail::Pacer::Style::Margin};  // under paceMu_
   detail::Pacer pacerFor(bool upload);
   void learnt(bool upload, const detail::Pacer& p);
 };

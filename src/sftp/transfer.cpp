@@ -178,6 +178,30 @@ struct Budget {
   }
 };
 
+// Adds a read of `length` bytes at `offset` to the batch; sends the batch
+// once it is full, counting what it asked for in `inFlight`.
+Status addRead(Batch& batch, std::deque<SlotPtr>& queue, std::size_t& inFlight, const std::string& handle,
+               uint64_t offset, uint32_t length) {
+  batch.bytes() += encodeRead(0, handle, offset, length);
+  batch.added(std::make_shared<Slot>(offset, length));
+  if (batch.bytes().size() < kBatchBytes) return {};
+  inFlight += batch.requested();
+  return batch.send(queue);
+}
+
+// `slot` was answered with `got` bytes, fewer than it asked for, and not at
+// end of file: asks again for the rest, ahead of everything after it.
+Status askForRest(Client& client, const std::shared_ptr<Shared>& sh, std::deque<SlotPtr>& queue,
+                  std::size_t& inFlight, const std::string& handle, const Slot& slot, uint64_t got) {
+  auto rest = std::make_shared<Slot>(slot.offset + got, static_cast<uint32_t>(slot.length - got));
+  Status st = client.submit([&](uint32_t id) { return encodeRead(id, handle, rest->offset, rest->length); },
+                            [sh, rest](Result<Reply> r) { complete(sh, rest, std::move(r), true); });
+  if (!st) return st;
+  inFlight += rest->length;
+  queue.push_front(std::move(rest));
+  return {};
+}
+
 }  // namespace
 
 Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHint, uint32_t chunk,
@@ -207,13 +231,8 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
       if (next < sizeHint && sizeHint - next < length) length = static_cast<uint32_t>(sizeHint - next);
       if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
       if (next >= sizeHint) probing = true;
-      batch.bytes() += encodeRead(0, handle, next, length);
-      batch.added(std::make_shared<Slot>(next, length));
+      if (Status st = addRead(batch, queue, inFlight, handle, next, length); !st) return st;
       next += length;
-      if (batch.bytes().size() >= kBatchBytes) {
-        inFlight += batch.requested();
-        if (Status st = batch.send(queue); !st) return st;
-      }
     }
     inFlight += batch.requested();
     if (Status st = batch.send(queue); !st) return st;
@@ -235,15 +254,8 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
         probing = false;
       }
       if (got < slot->length) {
-        // A short read that is not end of file: ask again for the rest before
-        // anything after it is passed on.
-        auto rest = std::make_shared<Slot>(slot->offset + got, static_cast<uint32_t>(slot->length - got));
-        Status st = client.submit(
-            [&](uint32_t id) { return encodeRead(id, handle, rest->offset, rest->length); },
-            [sh, rest](Result<Reply> r) { complete(sh, rest, std::move(r), true); });
-        if (!st) return st;
-        inFlight += rest->length;
-        queue.push_front(std::move(rest));
+        // Nothing after it is passed on before the rest.
+        if (Status st = askForRest(client, sh, queue, inFlight, handle, *slot, got); !st) return st;
         break;
       }
     }
@@ -353,13 +365,8 @@ Status pipelinedReadPieces(Client& client, const std::string& handle, const Next
       }
       const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(budget.request(chunk), pieceEnd - pieceAt));
       if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
-      batch.bytes() += encodeRead(0, handle, pieceAt, length);
-      batch.added(std::make_shared<Slot>(pieceAt, length));
+      if (Status st = addRead(batch, queue, inFlight, handle, pieceAt, length); !st) return st;
       pieceAt += length;
-      if (batch.bytes().size() >= kBatchBytes) {
-        inFlight += batch.requested();
-        if (Status st = batch.send(queue); !st) return st;
-      }
     }
     inFlight += batch.requested();
     if (Status st = batch.send(queue); !st) return st;
@@ -375,13 +382,7 @@ Status pipelinedReadPieces(Client& client, const std::string& handle, const Next
       if (Status st = sink(slot->offset, slot->data); !st) return st;
       const uint64_t got = slot->data.size();
       if (got < slot->length) {
-        auto rest = std::make_shared<Slot>(slot->offset + got, static_cast<uint32_t>(slot->length - got));
-        Status st = client.submit(
-            [&](uint32_t id) { return encodeRead(id, handle, rest->offset, rest->length); },
-            [sh, rest](Result<Reply> r) { complete(sh, rest, std::move(r), true); });
-        if (!st) return st;
-        inFlight += rest->length;
-        queue.push_front(std::move(rest));
+        if (Status st = askForRest(client, sh, queue, inFlight, handle, *slot, got); !st) return st;
         break;
       }
     }
@@ -489,7 +490,9 @@ void Pacer::answered(std::size_t bytes, Clock::time_point sent, Clock::time_poin
   const double rate = bestRate();
   const double bdp = rate * Seconds(minRtt_).count();
   double want;
-  if (startup_) {
+  if (style_ == Style::Margin) {
+    want = rate * (kMarginGain * Seconds(minRtt_).count() + Seconds(kMarginTime).count());
+  } else if (startup_) {
     if (queued) {
       startup_ = false;
     } else if (rate >= fullRate_ * kGrowth) {
@@ -498,16 +501,10 @@ void Pacer::answered(std::size_t bytes, Clock::time_point sent, Clock::time_poin
     } else if (++flat_ >= kFlatRounds) {
       startup_ = false;
     }
-    draining_ = !startup_;
-  }
-  if (startup_) {
-    want = kStartupGain * bdp;
-  } else if (draining_) {
-    // One measurement at half a bandwidth-delay product empties the queue
-    // start-up left, so that the small requests from now on measure the
-    // round trip of the line itself.
-    draining_ = false;
-    want = bdp / 2;
+    // Leaving start-up, one measurement at half a bandwidth-delay product
+    // empties the queue it built, so that the small requests from then on
+    // measure the round trip of the line itself.
+    want = startup_ ? kStartupGain * bdp : bdp / 2;
   } else {
     const double gain = ++round_ % kProbeEvery == 0 ? kProbeGain : 1.0;
     want = gain * bdp + static_cast<double>(last_) + rate * Seconds(kQueueAllowance).count();
@@ -517,7 +514,7 @@ void Pacer::answered(std::size_t bytes, Clock::time_point sent, Clock::time_poin
 }
 
 std::uint32_t Pacer::request(std::uint32_t full) const {
-  if (startup_ || minRtt_ < kShortRtt) return full;
+  if (style_ == Style::Margin || startup_ || minRtt_ < kShortRtt) return full;
   // In whole pages, so that the server's reads stay aligned.
   const double wanted = bestRate() * std::chrono::duration<double>(kRequestTime).count();
   const auto pages = static_cast<std::uint32_t>(std::min(wanted, static_cast<double>(full))) / 4096 * 4096;
@@ -534,7 +531,6 @@ Pacer Pacer::withCap(std::size_t cap) const {
 
 void Pacer::regrow() {
   startup_ = true;
-  draining_ = false;
   spanRtt_ = Clock::duration::max();
   fullRate_ = 0;
   flat_ = 0;

@@ -22,7 +22,7 @@ namespace kelvor::sftp::detail {
 inline constexpr std::size_t kBatchBytes = 256 * 1024;
 
 // Sizes the bytes a transfer keeps in flight, and the requests it cuts them
-// into, to the link it runs over. It starts at `initial`. Answers give the
+// into, to the link it runs over. Answers give the
 // link's rate (the best of the recent measurements: a dip, the server busy
 // for a moment, does not shrink it) and its round trip (the shortest seen).
 // Two phases:
@@ -39,7 +39,8 @@ inline constexpr std::size_t kBatchBytes = 256 * 1024;
 // the standing queue ahead of a terminal's echo on the same connection stays
 // a few milliseconds; there requests are also cut to kRequestTime of the
 // line each, so that one reply on the wire does not hold the echo up.
-// Bounded by [kPaceFloorBytes, cap]. On a link of under kShortRtt
+// It starts at kFirstFlight (or `initial`, if less). Bounded by
+// [kPaceFloorBytes, cap]. On a link of under kShortRtt
 // (loopback, a LAN) it stays at `initial`: there the server's processing,
 // not the round trip, is what more requests would have to cover. Not
 // thread-safe: one transfer thread's at a time.
@@ -56,8 +57,30 @@ class Pacer {
   static constexpr std::size_t kPaceFloorBytes = 256 * 1024;
   static constexpr std::uint32_t kSmallestRequest = 32 * 1024;
   static constexpr std::chrono::milliseconds kShortRtt{1};
+  // Before the first measurement (ShortQueue): what a slow line queues
+  // ahead of a keystroke while the link is still unknown. Start-up doubles
+  // it each round trip from there; under kShortRtt it goes to `initial`.
+  static constexpr std::size_t kFirstFlight = 1024 * 1024;
 
-  Pacer(std::size_t initial, std::size_t cap) : initial_(std::min(initial, cap)), target_(initial_), cap_(cap) {}
+  // How much beyond the link's bandwidth-delay product is kept in flight.
+  enum class Style {
+    // The two phases above: for what the server sends (downloads), which
+    // queues on a slow line ahead of a terminal's echo.
+    ShortQueue,
+    // Always kMarginGain × the round trip plus kMarginTime, in whole
+    // requests: for what the server takes (uploads). Its window, not the
+    // line, is what limits them, and what it has not taken yet waits here,
+    // where more in flight keeps its window in use while its adjusts travel.
+    Margin,
+  };
+  static constexpr double kMarginGain = 1.5;
+  static constexpr std::chrono::milliseconds kMarginTime{10};
+
+  Pacer(std::size_t initial, std::size_t cap, Style style = Style::ShortQueue)
+      : initial_(std::min(initial, cap)),
+        target_(style == Style::ShortQueue ? std::min(initial_, kFirstFlight) : initial_),
+        cap_(cap),
+        style_(style) {}
   // A request of `bytes` sent at `sent` was answered at `now`.
   void answered(std::size_t bytes, Clock::time_point sent, Clock::time_point now);
   std::size_t target() const { return target_; }
@@ -90,6 +113,7 @@ class Pacer {
   std::size_t initial_;
   std::size_t target_;
   std::size_t cap_;
+  Style style_;
   Clock::duration minRtt_ = Clock::duration::max();
   Clock::time_point since_{};  // start of the current measurement
   std::size_t bytes_ = 0;      // answered since then
@@ -98,7 +122,6 @@ class Pacer {
   std::array<double, 8> rates_{};  // the last measurements, bytes per second
   std::size_t nextRate_ = 0;
   bool startup_ = true;
-  bool draining_ = false;  // the measurement after start-up
   double fullRate_ = 0;  // start-up: the rate the last growth reached
   int flat_ = 0;         // start-up: measurements since it grew
   std::size_t round_ = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/handle.h"
 #include "common/result.h"
 
 namespace kelvor::store {
@@ -19,10 +20,6 @@ class Database;
 // A prepared statement; valid only while the Database lock is held.
 class Stmt {
  public:
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
-  ~Stmt() { sqlite3_finalize(st_); }
 
   // Binds positional parameters starting at 1; chainable.
   Stmt& bind(int idx, std::string_view text);
@@ -37,13 +34,13 @@ class Stmt {
   // Column readers; NULL reads as empty text / 0.
   std::string text(int col) const;
   int64_t integer(int col) const;
-  bool isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+  bool isNull(int col) const { return sqlite3_column_type(st_.get(), col) == SQLITE_NULL; }
 
  private:
   friend class Conn;
   Stmt(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
   sqlite3* db_;
-  sqlite3_stmt* st_;
+  Handle<sqlite3_stmt, sqlite3_finalize> st_;
 };
 
 // Proof that the caller holds the Database lock.

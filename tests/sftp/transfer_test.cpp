@@ -531,11 +531,28 @@ TEST(PacerTest, StartUpDoublesUntilTheLinkIsFull) {
   EXPECT_LE(now - start, rtt * 8);
 }
 
-// Before any answer, and after a short dip in the rate, the amount in
+// What the server takes (uploads) keeps a margin above the link's
+// bandwidth-delay product, in whole requests: there the server's window is
+// what limits, and more in flight keeps it in use.
+TEST(PacerTest, UploadsKeepAMarginInWholeRequests) {
+  detail::Pacer p(kUploadWindowBytes, kUploadPaceCapBytes, detail::Pacer::Style::Margin);
+  const uint32_t full = 256 * 1024;
+  // 100 Mbit/s, 40 ms: each 256 KiB answer also spends 21 ms on the wire,
+  // so 12.5e6 × (1.5 × 0.061 + 0.01) ≈ 1.27 MB.
+  const std::size_t t = paceAt(p, 12.5e6, std::chrono::microseconds(40000), 4.0);
+  EXPECT_GE(t, 1'200'000u);
+  EXPECT_LE(t, 1'350'000u);
+  EXPECT_EQ(p.request(full), full);
+}
+
+// Before any answer a download keeps the first flight in flight (an
+// upload its initial amount); after a short dip in the rate, the amount in
 // flight stays where it was.
-TEST(PacerTest, StartsAtTheInitialAmountAndRidesOutADip) {
+TEST(PacerTest, StartsAtTheFirstFlightAndRidesOutADip) {
+  EXPECT_EQ(detail::Pacer(kUploadWindowBytes, kUploadPaceCapBytes, detail::Pacer::Style::Margin).target(),
+            kUploadWindowBytes);
   detail::Pacer p(kTransferWindowBytes, kDownloadPaceCapBytes);
-  EXPECT_EQ(p.target(), kTransferWindowBytes);
+  EXPECT_EQ(p.target(), detail::Pacer::kFirstFlight);
   const std::size_t fast = paceAt(p, 400e6, std::chrono::microseconds(20000), 1.0);
   EXPECT_EQ(fast, kDownloadPaceCapBytes);
   // One round trip's worth of slow answers does not undo it.
