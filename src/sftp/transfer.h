@@ -50,7 +50,7 @@ class Pacer {
   static constexpr double kStartupGain = 2.0;
   static constexpr double kGrowth = 1.25;
   static constexpr int kFlatRounds = 3;
-  static constexpr double kProbeGain = 1.25;
+  static constexpr double kProbeGain = 1.1;
   static constexpr int kProbeEvery = 8;
   static constexpr std::chrono::milliseconds kQueueAllowance{5};
   static constexpr std::chrono::milliseconds kRequestTime{2};

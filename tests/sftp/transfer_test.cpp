@@ -496,7 +496,7 @@ TEST(PacerTest, InFlightFollowsTheLink) {
       {"loopback", 1e9, 300, kTransferWindowBytes, kTransferWindowBytes, full},
       {"100 ms, fast", 400e6, 100000, cap, cap, full},
       // 100 Mbit/s, 40 ms: 500 kB on the line, a 32 KiB request and 5 ms of
-      // queue (62.5 kB); one measurement in eight probes for 25 % more.
+      // queue (62.5 kB); one measurement in eight probes for 10 % more.
       {"100 Mbit/s, 40 ms", 12.5e6, 40000, 590'000, 720'000, 32 * 1024},
       {"1 Gbit/s, 20 ms", 125e6, 20000, 3'300'000, 4'400'000, 249856},
       // A 256 KiB answer takes a quarter second here: a few of them to learn that.
