@@ -147,7 +147,7 @@ Status App::connectRouted(const std::string& hostId, std::vector<std::string>& r
     auto via = findSession(h.jumpHostId);
     if (!via || !via->client) return Error{"jump host " + jump.value().name + ": not connected"};
     auto opened = ssh::JumpTunnel::open(*via->client, h.host, h.port == 0 ? 22 : static_cast<int>(h.port));
-    if (!opened) return std::move(opened).takeError();
+    if (!opened) return wrapError("jump host " + jump.value().name, opened.error());
     tunnel = std::move(opened).value();
   }
 

@@ -156,9 +156,12 @@ template <class P>
 struct Budget {
   Budget(std::size_t window, uint32_t chunk, P* pacer)
       : window(std::max<std::size_t>(pacer ? std::max(window, pacer->requestsFor(chunk)) : window, 1)), pacer(pacer) {}
-  bool room(std::size_t requests, std::size_t bytes, uint32_t next) const {
+  // Whether one more request may go out with `requests` of `bytes` in
+  // flight: while under the target, so that the requests in flight are not
+  // held below it by their own size.
+  bool room(std::size_t requests, std::size_t bytes) const {
     if (requests >= window) return false;
-    return pacer == nullptr || requests == 0 || admits(bytes + next);
+    return pacer == nullptr || requests == 0 || admits(bytes);
   }
   void answered(const Slot& s) {
     if (pacer) pacer->answered(s.length, s.sent, s.answered);
@@ -171,7 +174,7 @@ struct Budget {
  private:
   bool admits(std::size_t bytes) const {
     if constexpr (std::is_same_v<P, Pacer>) {
-      return bytes <= pacer->target();
+      return bytes < pacer->target();
     } else {
       return pacer->admits(bytes);
     }
@@ -229,7 +232,7 @@ Status pipelinedRead(Client& client, const std::string& handle, uint64_t sizeHin
       if (eofSeen || (next >= sizeHint && probing)) break;
       uint32_t length = budget.request(chunk);
       if (next < sizeHint && sizeHint - next < length) length = static_cast<uint32_t>(sizeHint - next);
-      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
+      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested())) break;
       if (next >= sizeHint) probing = true;
       if (Status st = addRead(batch, queue, inFlight, handle, next, length); !st) return st;
       next += length;
@@ -288,7 +291,7 @@ Status pipelinedWrite(Client& client, const std::string& handle, uint32_t chunk,
   for (;;) {
     if (isCancelled(*sh)) return failed(Error{kCancelledText});
     for (uint32_t step = budget.request(chunk);
-         !sourceDone && budget.room(queue.size() + batch.count(), inFlight + batch.requested(), step);
+         !sourceDone && budget.room(queue.size() + batch.count(), inFlight + batch.requested());
          step = budget.request(chunk)) {
       std::string& bytes = batch.bytes();
       if (bytes.empty()) bytes.reserve(kBatchBytes + header + chunk);  // never copied while it grows
@@ -364,7 +367,7 @@ Status pipelinedReadPieces(Client& client, const std::string& handle, const Next
         if (len == 0) continue;
       }
       const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(budget.request(chunk), pieceEnd - pieceAt));
-      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
+      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested())) break;
       if (Status st = addRead(batch, queue, inFlight, handle, pieceAt, length); !st) return st;
       pieceAt += length;
     }
@@ -424,7 +427,7 @@ Status pipelinedWritePieces(Client& client, const std::string& handle, const Nex
         if (len == 0) continue;
       }
       const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(budget.request(chunk), pieceEnd - pieceAt));
-      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested(), length)) break;
+      if (!budget.room(queue.size() + batch.count(), inFlight + batch.requested())) break;
       std::string& bytes = batch.bytes();
       if (bytes.empty()) bytes.reserve(kBatchBytes + header + chunk);
       const std::size_t at = bytes.size();
@@ -489,22 +492,31 @@ void Pacer::answered(std::size_t bytes, Clock::time_point sent, Clock::time_poin
   }
   const double rate = bestRate();
   const double bdp = rate * Seconds(minRtt_).count();
+  if (style_ == Style::ShortQueue && startup_) {
+    if (rate >= fullRate_ * kGrowth) {
+      fullRate_ = rate;
+      flat_ = 0;
+    } else if (queued || ++flat_ >= kFlatRounds) {
+      // A rate that stopped growing while a queue formed is a full line; a
+      // queue while the rate still grows is the far end working harder.
+      startup_ = false;
+      draining_ = queued;
+    }
+  }
   double want;
   if (style_ == Style::Margin) {
     want = rate * (kMarginGain * Seconds(minRtt_).count() + Seconds(kMarginTime).count());
   } else if (startup_) {
-    if (queued) {
-      startup_ = false;
-    } else if (rate >= fullRate_ * kGrowth) {
-      fullRate_ = rate;
-      flat_ = 0;
-    } else if (++flat_ >= kFlatRounds) {
-      startup_ = false;
+    want = kStartupGain * bdp;
+  } else if (draining_) {
+    // A full line: the queue start-up built is emptied (what is in flight
+    // drops to the floor) until the small requests measure the round trip
+    // of the line itself, for at most kDrainRounds measurements.
+    want = 0;
+    if (!queued || ++drained_ >= kDrainRounds) {
+      draining_ = false;
+      drained_ = 0;
     }
-    // Leaving start-up, one measurement at half a bandwidth-delay product
-    // empties the queue it built, so that the small requests from then on
-    // measure the round trip of the line itself.
-    want = startup_ ? kStartupGain * bdp : bdp / 2;
   } else {
     const double gain = ++round_ % kProbeEvery == 0 ? kProbeGain : 1.0;
     want = gain * bdp + static_cast<double>(last_) + rate * Seconds(kQueueAllowance).count();
@@ -531,6 +543,8 @@ Pacer Pacer::withCap(std::size_t cap) const {
 
 void Pacer::regrow() {
   startup_ = true;
+  draining_ = false;
+  drained_ = 0;
   spanRtt_ = Clock::duration::max();
   fullRate_ = 0;
   flat_ = 0;
@@ -551,7 +565,7 @@ void SharedPacer::answered(std::size_t bytes, Pacer::Clock::time_point sent, Pac
 
 bool SharedPacer::admits(std::size_t bytes) const {
   std::lock_guard<std::mutex> lk(mu_);
-  return bytes <= pacer_.target() / channels_;
+  return bytes < pacer_.target() / channels_;
 }
 
 std::uint32_t SharedPacer::request(std::uint32_t full) const {

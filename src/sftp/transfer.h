@@ -30,8 +30,9 @@ inline constexpr std::size_t kBatchBytes = 256 * 1024;
 //   flight each round trip while that is what limits the rate, until the
 //   rate stops growing (by kGrowth) for kFlatRounds measurements, or every
 //   answer of a measurement took a quarter longer than the shortest round
-//   trip (a queue has formed: the link is full); then one measurement at
-//   half of it drains the queue start-up built;
+//   trip while the rate stopped growing (a queue formed: the line is
+//   full); after a full line, what is in flight drops to the floor until
+//   the answers come without queue (at most kDrainRounds measurements);
 // - steady: one bandwidth-delay product, plus the request being received
 //   and kQueueAllowance of queue, with a kProbeGain probe every kProbeEvery
 //   measurements in case the link has grown.
@@ -50,6 +51,7 @@ class Pacer {
   static constexpr double kStartupGain = 2.0;
   static constexpr double kGrowth = 1.25;
   static constexpr int kFlatRounds = 3;
+  static constexpr int kDrainRounds = 3;
   static constexpr double kProbeGain = 1.1;
   static constexpr int kProbeEvery = 8;
   static constexpr std::chrono::milliseconds kQueueAllowance{5};
@@ -122,6 +124,8 @@ class Pacer {
   std::array<double, 8> rates_{};  // the last measurements, bytes per second
   std::size_t nextRate_ = 0;
   bool startup_ = true;
+  bool draining_ = false;  // after a start-up that ended in a queue
+  int drained_ = 0;        // measurements spent draining
   double fullRate_ = 0;  // start-up: the rate the last growth reached
   int flat_ = 0;         // start-up: measurements since it grew
   std::size_t round_ = 0;
@@ -136,7 +140,7 @@ class SharedPacer {
   // keep up to `channels` × its cap in flight, and grow towards that anew.
   SharedPacer(const Pacer& learnt, std::size_t channels);
   void answered(std::size_t bytes, Pacer::Clock::time_point sent, Pacer::Clock::time_point now);
-  // Whether one channel with `bytes` in flight may have that many.
+  // Whether one channel with `bytes` in flight may send one more request.
   bool admits(std::size_t bytes) const;
   std::uint32_t request(std::uint32_t full) const;
   std::size_t requestsFor(std::uint32_t full) const;

@@ -120,11 +120,11 @@ Result<std::unique_ptr<JumpTunnel>> JumpTunnel::open(Connection& jump, const std
   auto impl = std::make_shared<Impl>();
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-    return Error{std::string("jump host: socket pair: ") + std::strerror(errno)};
+    return Error{std::string("socket pair: ") + std::strerror(errno)};
   impl->fd = pair[0];
   impl->targetFd = pair[1];
   impl->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (impl->wake < 0) return Error{std::string("jump host: eventfd: ") + std::strerror(errno)};
+  if (impl->wake < 0) return Error{std::string("eventfd: ") + std::strerror(errno)};
 
   std::weak_ptr<Impl> weak = impl;
   ChannelCallbacks cb;
@@ -159,7 +159,7 @@ Result<std::unique_ptr<JumpTunnel>> JumpTunnel::open(Connection& jump, const std
     if (auto t = weak.lock()) t->poke();
   };
   auto ch = jump.openDirectTcpip(host, port, "127.0.0.1", 0, std::move(cb));
-  if (!ch) return wrapError("jump host", ch.error());
+  if (!ch) return std::move(ch).takeError();
   {
     std::lock_guard<std::mutex> lock(impl->mu);
     impl->ch = std::move(ch).value();

@@ -15,7 +15,7 @@ namespace kelvor::ssh {
 class JumpTunnel {
  public:
   // Opens the channel to host:port as the jump server sees it. Blocking.
-  // Errors: "jump host: <cause>".
+  // Errors: the cause alone; the caller says which jump host it was.
   static Result<std::unique_ptr<JumpTunnel>> open(Connection& jump, const std::string& host, int port);
   // Closes the channel and the socket pair, and joins the pump.
   ~JumpTunnel();

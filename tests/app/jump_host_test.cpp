@@ -487,13 +487,14 @@ TEST_F(JumpRouteTest, AChainOfTwoJumpHostsTakesEachHopFromThePreviousServer) {
 }
 
 // The jump server decides where its channels may go: outer may not open
-// one to far, and the connect says so instead of reaching far another way.
+// one to far, and the connect says so, naming the jump host, instead of
+// reaching far another way.
 TEST_F(JumpRouteTest, ATargetTheJumpServerRefusesIsAJumpHostError) {
   std::string bastion = saveHost("bastion", *outer);
   std::string refused = saveHost("refused", *far, bastion);
   auto st = connectTrusting(refused);
   ASSERT_FALSE(st.ok());
-  const std::string channel = "jump host: direct-tcpip " + far->host() + ":" + std::to_string(far->port()) + ": ";
+  const std::string channel = "jump host bastion: direct-tcpip " + far->host() + ":" + std::to_string(far->port()) + ": ";
   EXPECT_EQ(st.error().rfind(channel, 0), 0u) << st.error();
   EXPECT_FALSE(app->isConnected(refused));
   EXPECT_TRUE(app->isConnected(bastion));
