@@ -294,7 +294,7 @@ class Bench {
     std::vector<std::shared_ptr<ssh::Connection>> extra;  // outlives the session and its opener
     auto links = dial(1);
     sftp::SFTPSession& s = *links[0].sftp;
-    s.setParallel(channels, 0, true);
+    s.setParallel(channels, 0);
     if (moreConnections) {
       s.allowMoreChannels([this, &extraMu, &extra](std::shared_ptr<sftp::Client> c)
                               -> Result<std::shared_ptr<sftp::ByteChannel>> {

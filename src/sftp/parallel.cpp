@@ -80,10 +80,9 @@ Result<std::string> openOn(Client& c, const std::string& path, uint32_t flags) {
 
 }  // namespace
 
-void SFTPSession::setParallel(std::size_t channels, int64_t threshold, bool anyRtt) {
+void SFTPSession::setParallel(std::size_t channels, int64_t threshold) {
   parallel_ = std::max<std::size_t>(channels, 1);
   parallelThreshold_ = threshold;
-  parallelAnyRtt_ = anyRtt;
 }
 
 void SFTPSession::allowMoreChannels(ChannelOpener open) {
@@ -96,16 +95,6 @@ std::size_t SFTPSession::channelsFor(int64_t size) const {
   {
     std::lock_guard<std::mutex> lk(helpersMu_);
     if (!open_) return 1;
-  }
-  if (!parallelAnyRtt_.load()) {
-    // The shortest round trip seen: one slow answer on a busy machine does
-    // not make loopback a long link.
-    auto rtt = rtt_;
-    {
-      std::lock_guard<std::mutex> lk(paceMu_);
-      rtt = std::min({rtt, downPace_.minRtt(), upPace_.minRtt()});
-    }
-    if (rtt < kParallelMinRtt) return 1;
   }
   // Once a transfer has learnt the link, more channels are for a link one
   // channel cannot fill; on a slower one they would only queue more.

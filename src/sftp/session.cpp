@@ -153,10 +153,8 @@ void SFTPSession::learnLimits() {
     return e.name == kLimitsExtension && e.data == "1";
   });
   if (!announced) return;
-  const auto asked = std::chrono::steady_clock::now();
   Result<Reply> r = expect(client_->call([](uint32_t id) { return encodeExtended(id, kLimitsExtension); }),
                            PacketType::ExtendedReply);
-  if (r) rtt_ = std::chrono::steady_clock::now() - asked;
   if (!r) return;
   Result<ServerLimits> l = decodeLimits(r.value().extendedData);
   if (!l) return;

@@ -59,16 +59,17 @@ inline constexpr std::size_t kUploadPaceCapBytes = 4 * 1024 * 1024;
 // flight, so that the channel window never is what limits them.
 inline constexpr std::uint32_t kSftpReceiveWindow = 16 * 1024 * 1024;
 
-// A transfer of at least kParallelThresholdBytes over a link whose round
-// trip is at least kParallelMinRtt moves over up to kParallelChannels SFTP
-// channels of the connection, each taking kParallelPieceBytes pieces as it
-// is ready for them. One channel's window (about 2 MiB from OpenSSH's sshd)
-// caps a single channel to a window per round trip; four of them carry four.
-// On loopback and a LAN the server's one process per channel is not what
-// limits, the CPU is, so a single channel is used there.
+// A transfer of at least kParallelThresholdBytes moves over up to
+// kParallelChannels SFTP channels of the connection, each taking
+// kParallelPieceBytes pieces as it is ready for them. On a long link one
+// channel's window (about 2 MiB from OpenSSH's sshd) caps a single channel
+// to a window per round trip; four of them carry four. On loopback and a LAN
+// the server's one process per channel is what limits one channel: four
+// moved 1.4-1.6 times as much as one (bench/sftp_connections.sh). Only a
+// link learnt to be slow (one channel's pace well under its cap) keeps to
+// one channel, where more would only queue more.
 inline constexpr std::size_t kParallelChannels = 4;
 inline constexpr int64_t kParallelThresholdBytes = 64 * 1024 * 1024;
-inline constexpr std::chrono::milliseconds kParallelMinRtt{5};
 inline constexpr uint32_t kParallelPieceBytes = 8 * 1024 * 1024;
 
 // READDIR requests a listing keeps in flight on its handle (the server
@@ -201,9 +202,8 @@ class SFTPSession {
   // session's life, so it must not refer to anything shorter-lived).
   void allowMoreChannels(ChannelOpener open);
   // How many channels a transfer of at least `threshold` bytes may use (1:
-  // never more than the session's own); the round-trip rule still applies
-  // unless `anyRtt`. For tests and settings.
-  void setParallel(std::size_t channels, int64_t threshold, bool anyRtt = false);
+  // never more than the session's own). For tests and settings.
+  void setParallel(std::size_t channels, int64_t threshold);
   // Channels a transfer of `size` bytes would use.
   std::size_t channelsFor(int64_t size) const;
 
@@ -262,8 +262,6 @@ class SFTPSession {
   std::vector<std::shared_ptr<Client>> helpers_;  // under helpersMu_
   std::atomic<std::size_t> parallel_{kParallelChannels};
   std::atomic<int64_t> parallelThreshold_{kParallelThresholdBytes};
-  std::atomic<bool> parallelAnyRtt_{false};
-  std::chrono::steady_clock::duration rtt_{};  // one request's round trip, measured at the start; 0: unknown
   uint32_t readSize_ = kChunkSize;
   uint32_t writeSize_ = kChunkSize;
   std::size_t readWindow_ = windowFor(kChunkSize);

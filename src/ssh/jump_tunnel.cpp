@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/unique_fd.h"
+
 namespace kelvor::ssh {
 
 namespace {
@@ -24,9 +26,9 @@ constexpr std::uint32_t kWindow = 8u << 20;
 }  // namespace
 
 struct JumpTunnel::Impl {
-  int fd = -1;        // our end, non-blocking
-  int targetFd = -1;  // the dial's end, until taken
-  int wake = -1;      // eventfd: something for the pump to look at
+  UniqueFd fd;        // our end, non-blocking
+  UniqueFd targetFd;  // the dial's end, until taken
+  UniqueFd wake;      // eventfd: something for the pump to look at
 
   std::mutex mu;  // guards everything below
   std::shared_ptr<Channel> ch;
@@ -39,12 +41,7 @@ struct JumpTunnel::Impl {
 
   void poke() const {
     uint64_t one = 1;
-    (void)!::write(wake, &one, sizeof one);
-  }
-
-  ~Impl() {
-    for (int f : {fd, targetFd, wake})
-      if (f >= 0) ::close(f);
+    (void)!::write(wake.get(), &one, sizeof one);
   }
 
   void run();
@@ -62,26 +59,26 @@ void JumpTunnel::Impl::run() {
       if (stop || (closed && toSocket.empty())) break;
       channel = ch;
       if (eof && toSocket.empty() && !shutWrite) {
-        ::shutdown(fd, SHUT_WR);
+        ::shutdown(fd.get(), SHUT_WR);
         shutWrite = true;
       }
       wantWrite = !toSocket.empty();
       wantRead = !readEnded && !closed && channel && channel->queuedBytes() < kHigh;
     }
-    pollfd p[2] = {{fd, short((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0}, {wake, POLLIN, 0}};
+    pollfd p[2] = {{fd.get(), short((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0}, {wake.get(), POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (p[1].revents & POLLIN) {
       uint64_t n;
-      (void)!::read(wake, &n, sizeof n);
+      (void)!::read(wake.get(), &n, sizeof n);
     }
     if (p[0].revents & POLLOUT) {
       bool release = false;
       {
         std::lock_guard<std::mutex> lock(mu);
-        ssize_t n = ::send(fd, toSocket.data(), toSocket.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n = ::send(fd.get(), toSocket.data(), toSocket.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) toSocket.erase(0, static_cast<std::size_t>(n));
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
           toSocket.clear();
@@ -95,7 +92,7 @@ void JumpTunnel::Impl::run() {
       if (release && channel) channel->releaseOutput();
     }
     if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      ssize_t n = ::recv(fd.get(), buf, sizeof buf, MSG_DONTWAIT);
       if (n > 0) {
         if (channel) (void)channel->write(std::string(buf, static_cast<std::size_t>(n)));
       } else if (n == 0) {
@@ -107,7 +104,7 @@ void JumpTunnel::Impl::run() {
     }
   }
   // The target's dial sees the end at once.
-  ::shutdown(fd, SHUT_RDWR);
+  ::shutdown(fd.get(), SHUT_RDWR);
   std::shared_ptr<Channel> channel;
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -121,10 +118,10 @@ Result<std::unique_ptr<JumpTunnel>> JumpTunnel::open(Connection& jump, const std
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     return Error{std::string("socket pair: ") + std::strerror(errno)};
-  impl->fd = pair[0];
-  impl->targetFd = pair[1];
-  impl->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (impl->wake < 0) return Error{std::string("eventfd: ") + std::strerror(errno)};
+  impl->fd = UniqueFd(pair[0]);
+  impl->targetFd = UniqueFd(pair[1]);
+  impl->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!impl->wake.valid()) return Error{std::string("eventfd: ") + std::strerror(errno)};
 
   std::weak_ptr<Impl> weak = impl;
   ChannelCallbacks cb;
@@ -170,9 +167,7 @@ Result<std::unique_ptr<JumpTunnel>> JumpTunnel::open(Connection& jump, const std
 
 int JumpTunnel::takeTargetFd() {
   std::lock_guard<std::mutex> lock(impl_->mu);
-  int f = impl_->targetFd;
-  impl_->targetFd = -1;
-  return f;
+  return impl_->targetFd.release();
 }
 
 JumpTunnel::~JumpTunnel() {
