@@ -504,7 +504,10 @@ int Core::onData(ssh_session, ssh_channel, void* data, uint32_t len, int isStder
   // len is all libssh has buffered for this stream, held bytes first. What is
   // not taken stays there, and libssh tops the window up only as far as it
   // is taken.
-  std::uint32_t taken = st->held.load() ? 0 : st->core->deliver(*st, static_cast<const char*>(data), len, isStderr != 0, true);
+  const bool own = st->core->ownRead_;
+  std::uint32_t taken = st->held.load() && !own
+                            ? 0
+                            : st->core->deliver(*st, static_cast<const char*>(data), len, isStderr != 0, !own);
   (isStderr != 0 ? st->heldErr : st->heldOut) = len - taken;
   return static_cast<int>(taken);
 }
@@ -537,7 +540,9 @@ void Core::releaseHeld(ChannelState& st) {
       // Asking for no more than is buffered reads it without touching the
       // network; the read tops the window up again.
       char* buf = scratch(kSlice);
+      ownRead_ = true;
       int n = ssh_channel_read_nonblocking(st.ch, buf, std::min(left, kSlice), isStderr);
+      ownRead_ = false;
       if (n <= 0) {
         left = 0;  // the session failed: what was held cannot be read any more
         break;
@@ -746,7 +751,9 @@ void Core::grantWindow(ChannelState& st) {
   // libssh 0.10 offers no call to set a window: a read asking for more than
   // the window allows grows it to that size (and libssh on its own only keeps
   // it near 1.2 MB). The read takes nothing, as the callbacks take all data.
+  ownRead_ = true;
   (void)ssh_channel_read_timeout(st.ch, scratch(window), window, 0, 0);
+  ownRead_ = false;
 }
 
 char* Core::scratch(std::size_t n) {

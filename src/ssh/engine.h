@@ -251,6 +251,10 @@ class Core : public std::enable_shared_from_this<Core> {
   int nextChannelId_ = 1;
   bool needReap_ = false;
   bool needGrant_ = false;  // a channel has taken a quarter of its window
+  // Inside a read of our own from a channel's buffer (a grant, a release):
+  // data arriving meanwhile goes to the owner whole, held or not, since
+  // whatever it left in libssh's buffer the read would copy out and lose.
+  bool ownRead_ = false;
   // Where channel data is read out of libssh: held output, and the read that
   // grows a window (which copies nothing, as our callbacks take all data).
   // Grows to the largest read asked for; see scratch().
