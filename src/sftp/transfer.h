@@ -22,10 +22,10 @@ namespace kelvor::sftp::detail {
 inline constexpr std::size_t kBatchBytes = 256 * 1024;
 
 // Sizes the bytes a transfer keeps in flight, and the requests it cuts them
-// into, to the link it runs over. Answers give the
-// link's rate (the best of the recent measurements: a dip, the server busy
-// for a moment, does not shrink it) and its round trip (the shortest seen).
-// Two phases:
+// into, to the link it runs over. Answers give the link's rate (the best of
+// the recent measurements: a dip, the server busy for a moment, does not
+// shrink it) and its round trip (the shortest seen). Two phases (for
+// Style::ShortQueue):
 // - start-up: twice the bandwidth-delay product, which doubles what is in
 //   flight each round trip while that is what limits the rate, until the
 //   rate stops growing (by kGrowth) for kFlatRounds measurements, or every
@@ -40,7 +40,7 @@ inline constexpr std::size_t kBatchBytes = 256 * 1024;
 // the standing queue ahead of a terminal's echo on the same connection stays
 // a few milliseconds; there requests are also cut to kRequestTime of the
 // line each, so that one reply on the wire does not hold the echo up.
-// It starts at kFirstFlight (or `initial`, if less). Bounded by
+// A download starts at kFirstFlight (or `initial`, if less). Bounded by
 // [kPaceFloorBytes, cap]. On a link of under kShortRtt
 // (loopback, a LAN) it stays at `initial`: there the server's processing,
 // not the round trip, is what more requests would have to cover. Not
@@ -103,7 +103,6 @@ class Pacer {
     spanRtt_ = Clock::duration::max();
   }
   Clock::duration minRtt() const { return minRtt_; }
-  bool steady() const { return !startup_; }
   // The same, with another cap.
   Pacer withCap(std::size_t cap) const;
   // Back to start-up: grow from what is in flight now until the rate stops.
