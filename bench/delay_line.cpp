@@ -26,6 +26,10 @@ constexpr std::size_t kUnlimitedHold = 256u << 20;
 // A kernel socket buffer of this size on the line's ends: the queue is the
 // line's own, not the kernel's auto-tuned one.
 constexpr int kSocketBuffer = 256 * 1024;
+// What a rate-limited line takes in at a time: it serialises and delivers
+// each piece on its own, as a router does packets, so that a byte is not
+// held back until a large read around it has crossed the bottleneck.
+constexpr std::size_t kRatedPiece = 4 * 1024;
 
 int listenLoopback() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -111,7 +115,7 @@ class Direction {
         cv_.wait(lk, [&] { return stopped_ || queued_ < hold_; });
         if (stopped_) break;
       }
-      ssize_t n = ::read(from_, buf.data(), buf.size());
+      ssize_t n = ::read(from_, buf.data(), shape_.bytesPerSecond > 0 ? kRatedPiece : buf.size());
       if (n <= 0) break;
       const auto now = Clock::now();
       Clock::time_point leaves = now;  // when the bottleneck has sent it

@@ -62,7 +62,8 @@ class Outcome {
   Status first_;  // ok until a channel fails
 };
 
-// Runs work(i) for i in [0, n): the first here, the rest on threads of their own.
+// Runs work(i) for i in [0, n): the first here, the rest on threads of their
+// own.
 void runAll(std::size_t n, const std::function<void(std::size_t)>& work) {
   std::vector<std::thread> threads;
   for (std::size_t i = 1; i < n; i++) threads.emplace_back(work, i);
@@ -76,6 +77,21 @@ Result<std::string> openOn(Client& c, const std::string& path, uint32_t flags) {
   if (r.value().type == PacketType::Handle) return std::move(r.value().handle);
   if (r.value().type == PacketType::Status) return Error{statusText(r.value().status, r.value().message)};
   return Error{"malformed packet: unexpected reply type"};
+}
+
+// Opens the file on each client, side by side: the clients it opened on,
+// with their handles.
+std::vector<std::pair<Client*, std::string>> openAll(const std::vector<std::shared_ptr<Client>>& clients,
+                                                     const std::string& path, uint32_t flags) {
+  std::vector<std::future<Result<std::string>>> opening;
+  for (const auto& c : clients) {
+    opening.push_back(std::async(std::launch::async, [&c, &path, flags] { return openOn(*c, path, flags); }));
+  }
+  std::vector<std::pair<Client*, std::string>> open;
+  for (std::size_t i = 0; i < clients.size(); i++) {
+    if (Result<std::string> h = opening[i].get()) open.emplace_back(clients[i].get(), std::move(h).value());
+  }
+  return open;
 }
 
 }  // namespace
@@ -132,27 +148,17 @@ std::vector<std::shared_ptr<Client>> SFTPSession::helpers(std::size_t n) {
   return {helpers_.begin(), helpers_.begin() + static_cast<std::ptrdiff_t>(std::min(n, helpers_.size()))};
 }
 
-Status SFTPSession::downloadParallel(const std::string& remotePath, const std::string& handle, uint64_t total,
-                                     int fd, const std::string& localPath,
-                                     const std::function<void(std::size_t)>& progress, const CancelToken* cancel,
-                                     std::size_t n) {
-  std::vector<Client*> clients{client_.get()};
-  std::vector<std::string> handles{handle};
-  std::vector<std::shared_ptr<Client>> more = helpers(n - 1);
-  for (auto& c : more) {
-    if (Result<std::string> h = openOn(*c, remotePath, open_flag::kRead)) {
-      clients.push_back(c.get());
-      handles.push_back(std::move(h).value());
-    }
-  }
+Status SFTPSession::downloadParallel(const std::string& remotePath, const std::string& handle, uint64_t total, int fd,
+                                     const std::string& localPath, const std::function<void(std::size_t)>& progress,
+                                     const CancelToken* cancel, std::size_t n) {
   Pieces pieces(total);
   Outcome outcome(cancel);
   // The channels share the link, and so one pacer: together they start
   // from what one channel learnt, and do not burst past it.
-  detail::SharedPacer pacer(pacerFor(false), clients.size());
-  runAll(clients.size(), [&](std::size_t i) {
+  detail::SharedPacer pacer(pacerFor(false), n);
+  auto read = [&](Client& client, const std::string& h) {
     Status st = detail::pipelinedReadPieces(
-        *clients[i], handles[i], pieces.next(), readSize_, readWindow_,
+        client, h, pieces.next(), readSize_, readWindow_,
         [&](uint64_t offset, std::string_view data) -> Status {
           for (std::size_t done = 0; done < data.size();) {
             ssize_t w = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -165,12 +171,29 @@ Status SFTPSession::downloadParallel(const std::string& remotePath, const std::s
         },
         outcome.stop(), &pacer);
     if (!st) outcome.failed(std::move(st));
+  };
+  // The helpers join once one channel is shown not to be enough. On a slow
+  // line they never do: what the line queues ahead of a terminal's echo is
+  // then one channel's, and start-up measures the link without several
+  // channels' replies interleaved.
+  std::atomic<bool> over{false};
+  std::thread joining([&] {
+    const CancelToken::Subscription stopping = outcome.stop()->onCancel([&] { pacer.over(); });
+    if (!pacer.awaitMore()) return;
+    std::vector<std::shared_ptr<Client>> more = helpers(n - 1);
+    if (over || outcome.stop()->cancelled()) return;
+    std::vector<std::pair<Client*, std::string>> open = openAll(more, remotePath, open_flag::kRead);
+    if (!open.empty()) runAll(open.size(), [&](std::size_t i) { read(*open[i].first, open[i].second); });
+    for (auto& [c, h] : open) {
+      (void)c->submit([&](uint32_t id) { return encodeClose(id, h); }, [](Result<Reply>) {});
+    }
   });
+  read(*client_, handle);
+  over = true;
+  pacer.over();
+  joining.join();
   if (outcome.result()) learnt(false, pacer.learnt());
   // The session's own handle is closed by the caller.
-  for (std::size_t i = 1; i < clients.size(); i++) {
-    (void)clients[i]->submit([&](uint32_t id) { return encodeClose(id, handles[i]); }, [](Result<Reply>) {});
-  }
   return outcome.result();
 }
 
@@ -179,12 +202,9 @@ Status SFTPSession::uploadParallel(const std::string& partial, const std::string
                                    const CancelToken* cancel, std::size_t n) {
   std::vector<Client*> clients{client_.get()};
   std::vector<std::string> handles{handle};
-  std::vector<std::shared_ptr<Client>> more = helpers(n - 1);
-  for (auto& c : more) {
-    if (Result<std::string> h = openOn(*c, partial, open_flag::kWrite)) {
-      clients.push_back(c.get());
-      handles.push_back(std::move(h).value());
-    }
+  for (auto& [c, h] : openAll(helpers(n - 1), partial, open_flag::kWrite)) {
+    clients.push_back(c);
+    handles.push_back(std::move(h));
   }
   Pieces pieces(total);
   Outcome outcome(cancel);

@@ -65,9 +65,12 @@ inline constexpr std::uint32_t kSftpReceiveWindow = 16 * 1024 * 1024;
 // channel's window (about 2 MiB from OpenSSH's sshd) caps a single channel
 // to a window per round trip; four of them carry four. On loopback and a LAN
 // the server's one process per channel is what limits one channel: four
-// moved 1.4-1.6 times as much as one (bench/sftp_connections.sh). Only a
-// link learnt to be slow (one channel's pace well under its cap) keeps to
-// one channel, where more would only queue more.
+// moved 1.4-1.6 times as much as one (bench/sftp_connections.sh). A
+// download starts on one channel and the others join once the link shows
+// that one is not enough (detail::SharedPacer::wantsMore); a slow line keeps
+// to one, where more would only queue more ahead of a terminal's echo. So
+// does every transfer on a link learnt to be slow (one channel's pace well
+// under its cap).
 inline constexpr std::size_t kParallelChannels = 4;
 inline constexpr int64_t kParallelThresholdBytes = 64 * 1024 * 1024;
 inline constexpr uint32_t kParallelPieceBytes = 8 * 1024 * 1024;

@@ -155,7 +155,18 @@ class Batch {
 template <class P>
 struct Budget {
   Budget(std::size_t window, uint32_t chunk, P* pacer)
-      : window(std::max<std::size_t>(pacer ? std::max(window, pacer->requestsFor(chunk)) : window, 1)), pacer(pacer) {}
+      : window(std::max<std::size_t>(pacer ? std::max(window, pacer->requestsFor(chunk)) : window, 1)), pacer(pacer) {
+    if constexpr (std::is_same_v<P, SharedPacer>) {
+      if (pacer) channel_ = pacer->join();
+    }
+  }
+  ~Budget() {
+    if constexpr (std::is_same_v<P, SharedPacer>) {
+      if (pacer) pacer->leave(channel_);
+    }
+  }
+  Budget(const Budget&) = delete;
+  Budget& operator=(const Budget&) = delete;
   // Whether one more request may go out with `requests` of `bytes` in
   // flight: while under the target, so that the requests in flight are not
   // held below it by their own size.
@@ -176,9 +187,10 @@ struct Budget {
     if constexpr (std::is_same_v<P, Pacer>) {
       return bytes < pacer->target();
     } else {
-      return pacer->admits(bytes);
+      return pacer->admits(channel_, bytes);
     }
   }
+  std::size_t channel_ = 0;  // ours, with a shared pacer
 };
 
 // Adds a read of `length` bytes at `offset` to the batch; sends the batch
@@ -470,20 +482,31 @@ void Pacer::answered(std::size_t bytes, Clock::time_point sent, Clock::time_poin
     spanRtt_ = std::min(spanRtt_, now - sent);
   }
   if (since_ == Clock::time_point{}) {
-    since_ = now;
+    since_ = latest_ = now;
+    sinceSent_ = latestSent_ = sent;
     return;  // the first answer starts the measurement
   }
   // Channels sharing a pacer report in their own order: an answer from
-  // before this measurement began belonged to the last one.
+  // before this measurement began belonged to the last one, and the
+  // measurement spans up to the latest answer it counts (not the one that
+  // happens to be reported last, which would credit it with later ones).
   if (now < since_) return;
   bytes_ += bytes;
-  const auto span = now - since_;
+  latest_ = std::max(latest_, now);
+  latestSent_ = std::max(latestSent_, sent);
+  const auto span = latest_ - since_;
   // A rate needs at least a round trip (and a few milliseconds) of answers.
   if (span < std::max<Clock::duration>(minRtt_, std::chrono::milliseconds(2))) return;
-  rates_[nextRate_++ % rates_.size()] = static_cast<double>(bytes_) / Seconds(span).count();
+  // Over the longer of the answers' span and their requests': answers taken
+  // in late, in a burst (the receiving thread was busy), would otherwise
+  // measure a rate the link does not have, and the best rate would keep it
+  // for the next eight measurements.
+  const auto over = std::max(span, latestSent_ - sinceSent_);
+  rates_[nextRate_++ % rates_.size()] = static_cast<double>(bytes_) / Seconds(over).count();
   // Every answer of this measurement waited in a queue: the link is full.
   const bool queued = spanRtt_ > minRtt_ + minRtt_ / 4 + std::chrono::milliseconds(1);
-  since_ = now;
+  since_ = latest_;
+  sinceSent_ = latestSent_;
   bytes_ = 0;
   spanRtt_ = Clock::duration::max();
   if (minRtt_ < kShortRtt) {
@@ -551,9 +574,7 @@ void Pacer::regrow() {
 }
 
 SharedPacer::SharedPacer(const Pacer& learnt, std::size_t channels)
-    : pacer_(learnt.withCap(learnt.cap() * std::max<std::size_t>(channels, 1))),
-      channels_(std::max<std::size_t>(channels, 1)),
-      cap_(learnt.cap()) {
+    : pacer_(learnt.withCap(learnt.cap() * std::max<std::size_t>(channels, 1))), cap_(learnt.cap()) {
   pacer_.regrow();
   pacer_.restart();
 }
@@ -561,11 +582,49 @@ SharedPacer::SharedPacer(const Pacer& learnt, std::size_t channels)
 void SharedPacer::answered(std::size_t bytes, Pacer::Clock::time_point sent, Pacer::Clock::time_point now) {
   std::lock_guard<std::mutex> lk(mu_);
   pacer_.answered(bytes, sent, now);
+  if (wantsMoreLocked()) grown_.notify_all();
 }
 
-bool SharedPacer::admits(std::size_t bytes) const {
+bool SharedPacer::wantsMoreLocked() const {
+  using Seconds = std::chrono::duration<double>;
+  return pacer_.target() >= cap_ || pacer_.minRtt() < Pacer::kShortRtt ||
+         pacer_.rate() * Seconds(kFastTime).count() >= static_cast<double>(kFastRequest);
+}
+
+bool SharedPacer::wantsMore() const {
   std::lock_guard<std::mutex> lk(mu_);
-  return bytes < pacer_.target() / channels_;
+  return wantsMoreLocked();
+}
+
+bool SharedPacer::awaitMore() {
+  std::unique_lock<std::mutex> lk(mu_);
+  grown_.wait(lk, [&] { return over_ || wantsMoreLocked(); });
+  return !over_;
+}
+
+void SharedPacer::over() {
+  std::lock_guard<std::mutex> lk(mu_);
+  over_ = true;
+  grown_.notify_all();
+}
+
+std::size_t SharedPacer::join() {
+  std::lock_guard<std::mutex> lk(mu_);
+  inFlight_.push_back(0);
+  return inFlight_.size() - 1;
+}
+
+void SharedPacer::leave(std::size_t channel) {
+  std::lock_guard<std::mutex> lk(mu_);
+  inFlight_.at(channel) = 0;
+}
+
+bool SharedPacer::admits(std::size_t channel, std::size_t bytes) {
+  std::lock_guard<std::mutex> lk(mu_);
+  inFlight_.at(channel) = bytes;
+  std::size_t all = 0;
+  for (std::size_t b : inFlight_) all += b;
+  return all < pacer_.target();
 }
 
 std::uint32_t SharedPacer::request(std::uint32_t full) const {
@@ -575,7 +634,9 @@ std::uint32_t SharedPacer::request(std::uint32_t full) const {
 
 std::size_t SharedPacer::requestsFor(std::uint32_t full) const {
   std::lock_guard<std::mutex> lk(mu_);
-  return (pacer_.requestsFor(full) + channels_ - 1) / channels_;
+  // Any one channel may carry what the others leave: the target bounds them
+  // together.
+  return pacer_.requestsFor(full);
 }
 
 Pacer SharedPacer::learnt() const {

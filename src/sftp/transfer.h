@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "sftp/cancel.h"
@@ -54,7 +56,7 @@ class Pacer {
   static constexpr int kDrainRounds = 3;
   static constexpr double kProbeGain = 1.1;
   static constexpr int kProbeEvery = 8;
-  static constexpr std::chrono::milliseconds kQueueAllowance{5};
+  static constexpr std::chrono::milliseconds kQueueAllowance{2};
   static constexpr std::chrono::milliseconds kRequestTime{2};
   static constexpr std::size_t kPaceFloorBytes = 256 * 1024;
   static constexpr std::uint32_t kSmallestRequest = 32 * 1024;
@@ -98,11 +100,14 @@ class Pacer {
   // A new transfer begins: what was learnt of the link stays, the
   // measurement in progress starts afresh.
   void restart() {
-    since_ = {};
+    since_ = latest_ = sinceSent_ = latestSent_ = {};
     bytes_ = 0;
     spanRtt_ = Clock::duration::max();
   }
   Clock::duration minRtt() const { return minRtt_; }
+  // The link's rate as measured (bytes per second; 0 before the first
+  // measurement).
+  double rate() const { return bestRate(); }
   // The same, with another cap.
   Pacer withCap(std::size_t cap) const;
   // Back to start-up: grow from what is in flight now until the rate stops.
@@ -116,8 +121,10 @@ class Pacer {
   std::size_t cap_;
   Style style_;
   Clock::duration minRtt_ = Clock::duration::max();
-  Clock::time_point since_{};  // start of the current measurement
-  std::size_t bytes_ = 0;      // answered since then
+  Clock::time_point since_{};                         // start of the current measurement
+  Clock::time_point latest_{};                        // the latest answer it counts
+  Clock::time_point sinceSent_{}, latestSent_{};      // when their requests went out
+  std::size_t bytes_ = 0;                             // answered since then
   Clock::duration spanRtt_ = Clock::duration::max();  // the shortest round trip since then
   std::size_t last_ = 0;       // the size of the last request answered
   std::array<double, 8> rates_{};  // the last measurements, bytes per second
@@ -131,26 +138,49 @@ class Pacer {
 };
 
 // One pacer for the channels of one transfer, which share the link: the
-// answers of all of them teach it, and each keeps its share of the target
-// in flight. Thread-safe.
+// answers of all of them teach it, and together they keep its target in
+// flight (each at least one request). Thread-safe.
 class SharedPacer {
  public:
   // `learnt` is what one channel knows of the link; `channels` of them may
   // keep up to `channels` × its cap in flight, and grow towards that anew.
   SharedPacer(const Pacer& learnt, std::size_t channels);
   void answered(std::size_t bytes, Pacer::Clock::time_point sent, Pacer::Clock::time_point now);
-  // Whether one channel with `bytes` in flight may send one more request.
-  bool admits(std::size_t bytes) const;
+  // A channel begins to take part; its bytes in flight count from now on.
+  std::size_t join();
+  // It has ended: what it had in flight no longer counts.
+  void leave(std::size_t channel);
+  // Whether `channel`, now with `bytes` in flight, may send one more
+  // request: while the channels together are under the target, so that they
+  // overshoot it by one request between them, not by one each.
+  bool admits(std::size_t channel, std::size_t bytes);
   std::uint32_t request(std::uint32_t full) const;
   std::size_t requestsFor(std::uint32_t full) const;
   // What was learnt, for the next transfer.
   Pacer learnt() const;
+  // Whether more channels are for this link: what one should keep in flight
+  // has reached its cap; or the round trip is too short to be what limits
+  // (the server's one process per channel is); or the link moves a full
+  // request (kFastRequest) within kFastTime, so that what more channels
+  // queue ahead of a terminal's echo is a few milliseconds. A slow line,
+  // where one channel fills the line and more would only queue, keeps to
+  // one.
+  bool wantsMore() const;
+  static constexpr std::size_t kFastRequest = 256 * 1024;
+  static constexpr std::chrono::milliseconds kFastTime{5};
+  // Blocks until wantsMore() (true) or over() (false).
+  bool awaitMore();
+  // The transfer has ended: awaitMore() returns false from now on.
+  void over();
 
  private:
+  bool wantsMoreLocked() const;
   mutable std::mutex mu_;
-  Pacer pacer_;  // under mu_
-  std::size_t channels_;
-  std::size_t cap_;  // one channel's
+  std::condition_variable grown_;      // wantsMore() or over_ became true
+  bool over_ = false;                  // under mu_
+  Pacer pacer_;                        // under mu_
+  std::vector<std::size_t> inFlight_;  // each channel's, as it last said; under mu_
+  std::size_t cap_;                    // one channel's
 };
 
 // Reads the handle from offset 0 to end of file with up to `window` reads of

@@ -305,21 +305,51 @@ TEST_F(ParallelTransferTest, DownloadAndUploadAreByteIdentical) {
   EXPECT_EQ(partialFiles(dir_.path()), std::vector<std::string>{});
 }
 
+// Whether every channel of a transfer is at work, from its progress: a
+// download starts on one channel and the others join once the link shows it
+// needs them. Looks once per few MiB (each look walks /proc); once all are
+// there, a few MiB more let the new ones open the file and take pieces.
+class ChannelsUp {
+ public:
+  explicit ChannelsUp(const SshdFixture& server) : server_(server) {}
+  // Once per transfer: true the first time all are seen at work.
+  bool operator()(int64_t done) {
+    if (seen_ || done < next_) return false;
+    next_ = done + kStep;
+    if (!there_) {
+      servers_ = sftpServers(server_.dir(), server_.user());
+      there_ = servers_.size() == kParallelChannels;
+      if (there_) next_ = done + kSettle;
+      return false;
+    }
+    seen_ = true;
+    return true;
+  }
+  bool seen() const { return seen_; }
+  const std::vector<pid_t>& servers() const { return servers_; }
+
+ private:
+  static constexpr int64_t kStep = int64_t{4} << 20;
+  static constexpr int64_t kSettle = int64_t{12} << 20;
+  const SshdFixture& server_;
+  int64_t next_ = 0;
+  bool there_ = false;
+  bool seen_ = false;
+  std::vector<pid_t> servers_;
+};
+
 // One channel's server ends mid-transfer: the whole transfer fails, nothing
 // is left under the target's name, and the partial file is gone.
 TEST_F(ParallelTransferTest, OneChannelFailingFailsTheWholeTransfer) {
   const std::string source = bigFile("source", 80);
   for (bool upload : {false, true}) {
     const std::string target = dir_.sub(upload ? "up" : "down");
-    bool first = true;
-    auto progress = [&](int64_t, int64_t) {
-      if (!first) return;
-      first = false;
-      auto servers = sftpServers(server_->dir(), server_->user());
-      ASSERT_EQ(servers.size(), kParallelChannels);
-      ::kill(servers.back(), SIGKILL);  // one of the extra channels
+    ChannelsUp up(*server_);
+    auto progress = [&](int64_t done, int64_t) {
+      if (up(done)) ::kill(up.servers().back(), SIGKILL);  // one of the extra channels
     };
     Status st = upload ? session_->Upload(source, target, progress) : session_->Download(source, target, progress);
+    ASSERT_TRUE(up.seen()) << (upload ? "upload" : "download") << ": the extra channels never joined";
     ASSERT_FALSE(st.ok()) << (upload ? "upload" : "download");
     EXPECT_NE(st.error(), kCancelledText);
     EXPECT_FALSE(fs::exists(target)) << (upload ? "upload" : "download");
@@ -336,10 +366,9 @@ TEST_F(ParallelTransferTest, CancelStopsEveryChannel) {
     CancelToken token;
     std::promise<void> started, cancelled;
     std::shared_future<void> resume = cancelled.get_future().share();
-    bool first = true;
-    auto progress = [&](int64_t, int64_t) {
-      if (!first) return;
-      first = false;
+    ChannelsUp up(*server_);
+    auto progress = [&](int64_t done, int64_t) {
+      if (!up(done)) return;
       started.set_value();
       resume.wait();
     };

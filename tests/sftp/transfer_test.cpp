@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -463,16 +464,23 @@ namespace {
 // `rtt` for `seconds`: each answer the size the pacer asks for (at most
 // 256 KiB), sent a round trip plus its own time on the wire before it came.
 // Answers its target at the end.
-std::size_t paceAt(detail::Pacer& p, double rate, std::chrono::microseconds rtt, double seconds) {
-  using C = detail::Pacer::Clock;
-  static C::time_point now = C::time_point{} + std::chrono::hours(1);  // one clock for every call
+// `takenIn` is when the receiving side takes an answer in that came at a
+// time (by default at once).
+using Clock = detail::Pacer::Clock;
+template <class P>
+void feed(P& p, double rate, std::chrono::microseconds rtt, double seconds,
+          const std::function<Clock::time_point(Clock::time_point)>& takenIn = nullptr) {
+  static Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);  // one clock for every call
   for (double t = 0; t < seconds;) {
     const uint32_t piece = p.request(256 * 1024);
-    const auto wire = std::chrono::duration_cast<C::duration>(std::chrono::duration<double>(piece / rate));
+    const auto wire = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(piece / rate));
     now += wire;
-    p.answered(piece, now - rtt - wire, now);
+    p.answered(piece, now - rtt - wire, takenIn ? takenIn(now) : now);
     t += std::chrono::duration<double>(wire).count();
   }
+}
+std::size_t paceAt(detail::Pacer& p, double rate, std::chrono::microseconds rtt, double seconds) {
+  feed(p, rate, rtt, seconds);
   return p.target();
 }
 
@@ -495,9 +503,10 @@ TEST(PacerTest, InFlightFollowsTheLink) {
       // Under a millisecond the server's processing is what requests cover.
       {"loopback", 1e9, 300, kTransferWindowBytes, kTransferWindowBytes, full},
       {"100 ms, fast", 400e6, 100000, cap, cap, full},
-      // 100 Mbit/s, 40 ms: 500 kB on the line, a 32 KiB request and 5 ms of
-      // queue (62.5 kB); one measurement in eight probes for 10 % more.
-      {"100 Mbit/s, 40 ms", 12.5e6, 40000, 590'000, 720'000, 32 * 1024},
+      // 100 Mbit/s, 40 ms: 500 kB on the line (533 kB with a request's own
+      // time on the wire), a 32 KiB request and 2 ms of queue (25 kB); one
+      // measurement in eight probes for 10 % more.
+      {"100 Mbit/s, 40 ms", 12.5e6, 40000, 570'000, 660'000, 32 * 1024},
       {"1 Gbit/s, 20 ms", 125e6, 20000, 3'300'000, 4'400'000, 249856},
       // A 256 KiB answer takes a quarter second here: a few of them to learn that.
       {"slow and short", 1e6, 1000, detail::Pacer::kPaceFloorBytes, detail::Pacer::kPaceFloorBytes, 32 * 1024, 10},
@@ -557,6 +566,80 @@ TEST(PacerTest, StartsAtTheFirstFlightAndRidesOutADip) {
   EXPECT_EQ(fast, kDownloadPaceCapBytes);
   // One round trip's worth of slow answers does not undo it.
   EXPECT_EQ(paceAt(p, 5e6, std::chrono::microseconds(20000), 0.03), kDownloadPaceCapBytes);
+}
+
+// Answers the receiving side takes in late, in bursts (its thread was busy
+// for 16 ms in every 33), measure the link's rate, not more: a burst counted
+// from its middle would credit a measurement with answers from before it.
+TEST(PacerTest, AnswersTakenInBurstsMeasureTheLinksRate) {
+  detail::Pacer p(kTransferWindowBytes, kDownloadPaceCapBytes);
+  const auto period = std::chrono::milliseconds(33), busy = std::chrono::milliseconds(16);
+  feed(p, 12.5e6, std::chrono::microseconds(40000), 3.0, [&](Clock::time_point t) {
+    const auto into = (t - Clock::time_point{}) % period;
+    return into < busy ? t - into + busy : t;
+  });
+  EXPECT_LE(p.rate(), 12.5e6 * 1.05);
+  EXPECT_GE(p.rate(), 12.5e6 * 0.95);
+}
+
+// Channels sharing a pacer keep its target in flight between them, not each
+// its own share plus a request.
+TEST(SharedPacerTest, ChannelsTogetherKeepTheTarget) {
+  detail::SharedPacer shared(detail::Pacer(kTransferWindowBytes, kDownloadPaceCapBytes), 4);
+  const std::size_t target = detail::Pacer::kFirstFlight;
+  std::size_t channels[4];
+  for (auto& c : channels) c = shared.join();
+  struct Case {
+    std::size_t inFlight[4];  // what the others have, then what the asking one has
+    bool admitted;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, true},
+      {{0, 0, 0, target - 1}, true},
+      {{0, 0, 0, target}, false},
+      {{target / 2, 0, 0, target / 2 - 1}, true},
+      {{target / 4, target / 4, target / 4, target / 4}, false},
+      {{target / 2, target / 2, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; i++) (void)shared.admits(channels[i], c.inFlight[i]);  // what each has now
+    EXPECT_EQ(shared.admits(channels[3], c.inFlight[3]), c.admitted)
+        << c.inFlight[0] << " " << c.inFlight[1] << " " << c.inFlight[2] << " " << c.inFlight[3];
+  }
+  // A channel that has ended no longer counts.
+  EXPECT_FALSE(shared.admits(channels[0], target));
+  shared.leave(channels[0]);
+  EXPECT_TRUE(shared.admits(channels[1], 0));
+}
+
+// More channels join where one is not enough (a long fast link, loopback, a
+// fast LAN), not on a slow line, where they would only queue more ahead of a
+// terminal's echo.
+TEST(SharedPacerTest, MoreChannelsOnlyWhereTheLinkWantsThem) {
+  struct Case {
+    const char* link;
+    double rate;
+    int rttUs;
+    bool more;
+  };
+  const Case cases[] = {
+      {"loopback", 1e9, 300, true},
+      {"100 ms, fast", 400e6, 100000, true},
+      {"1 Gbit/s, 20 ms", 125e6, 20000, true},
+      {"100 Mbit/s, 40 ms", 12.5e6, 40000, false},
+      {"200 Mbit/s, 20 ms", 25e6, 20000, false},
+  };
+  for (const Case& c : cases) {
+    detail::SharedPacer shared(detail::Pacer(kTransferWindowBytes, kDownloadPaceCapBytes), 4);
+    EXPECT_FALSE(shared.wantsMore()) << c.link << ": before any answer";
+    feed(shared, c.rate, std::chrono::microseconds(c.rttUs), 2.0);
+    EXPECT_EQ(shared.wantsMore(), c.more) << c.link;
+    if (c.more) {
+      EXPECT_TRUE(shared.awaitMore()) << c.link;
+    }
+    shared.over();
+    EXPECT_FALSE(shared.awaitMore()) << c.link << ": over";
+  }
 }
 
 }  // namespace
