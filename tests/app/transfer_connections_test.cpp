@@ -2,6 +2,7 @@
 // real sshd: how many logins the server sees, what the session says it
 // holds, and that every byte arrives, whatever the extra dial makes of it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -53,7 +54,7 @@ std::vector<std::string> portsIn(const std::string& log, const std::regex& line,
   return out;
 }
 const std::regex kAccepted(R"(Accepted password for \S+ from \S+ port (\d+))");
-const std::regex kEnded(R"(Closing connection to \S+ port (\d+))");
+const std::regex kEnded(R"((?:Closing connection to|Disconnected from user \S+) \S+ port (\d+))");
 const std::regex kFailed(R"(Failed password for \S+ from \S+ port (\d+))");
 
 class TransferConnectionsTest : public ::testing::Test {
@@ -275,6 +276,56 @@ TEST_F(TransferConnectionsTest, AnExtraConnectionThatCannotBeHadLeavesTheTransfe
     app->disconnect(hostId);
     logFrom = sshd->log().size();
   }
+}
+
+// The polled result settles by itself; nothing is ordered by the polling.
+template <typename F>
+bool eventually(F cond) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST_F(TransferConnectionsTest, ADeadExtraConnectionIsDialledAgainByTheNextTransfer) {
+  ASSERT_TRUE(app->settings().set("sftp_connections", "2").ok());
+  connect();
+  const std::set<pid_t> before = sshd->processes();
+  upload("first");
+  ASSERT_EQ(extraLogins(), 1u);
+  // The server's processes of the extra login: the one new child of the
+  // listening sshd and those below it (the further channel on the session's
+  // own connection added a process below that connection's own).
+  const std::set<pid_t> now = sshd->processes();
+  auto parentOf = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line(std::istreambuf_iterator<char>(stat), {});
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos ? pid_t(-1) : pid_t(std::atoi(line.c_str() + close + 4));
+  };
+  std::vector<pid_t> roots;
+  for (pid_t pid : now) {
+    if (!before.count(pid) && now.count(parentOf(pid)) && !now.count(parentOf(parentOf(pid)))) roots.push_back(pid);
+  }
+  ASSERT_EQ(roots.size(), 1u);
+  // It and everything below it.
+  for (pid_t pid : now) {
+    for (pid_t up = pid; up > 1 && now.count(up); up = parentOf(up)) {
+      if (up == roots[0]) {
+        (void)::kill(pid, SIGKILL);
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(eventually([&] { return app->extraConnections(hostId).connections == 0; }));
+  // Uploads again: a download would teach the session the link first.
+  upload("second");
+  EXPECT_EQ(extraLogins(), 2u);
+  App::ExtraConnectionCount held = app->extraConnections(hostId);
+  EXPECT_EQ(held.connections, 1u);
+  EXPECT_EQ(held.channels, 2u);
 }
 
 TEST_F(TransferConnectionsTest, ShutdownClosesTheExtraConnections) {
