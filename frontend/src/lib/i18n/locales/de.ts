@@ -144,7 +144,8 @@ const de = {
       "sound": "Ton",
       "startup": "Start",
       "privacy": "Datenschutz & Sicherheit",
-      "integrations": "Integrationen"
+      "integrations": "Integrationen",
+      "transfers": "Dateiübertragungen"
     },
     "general": {
       "theme": "Design",
@@ -164,6 +165,10 @@ const de = {
     },
     "terminal": {
       "fontSize": "Schriftgröße"
+    },
+    "transfers": {
+      "connections": "Verbindungen pro großer Übertragung",
+      "connectionsHint": "Mehr Verbindungen können in schnellen Netzen schneller sein; jede meldet sich erneut an."
     },
     "clipboard": {
       "copyOnSelect": "Beim Markieren kopieren",

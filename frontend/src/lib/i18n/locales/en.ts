@@ -165,7 +165,8 @@ const en =
       "sound": "Sound",
       "startup": "Startup",
       "privacy": "Privacy & Security",
-      "integrations": "Integrations"
+      "integrations": "Integrations",
+      "transfers": "File Transfers"
     },
     "general": {
       "theme": "Theme",
@@ -185,6 +186,10 @@ const en =
     },
     "terminal": {
       "fontSize": "Font Size"
+    },
+    "transfers": {
+      "connections": "Connections per large transfer",
+      "connectionsHint": "More connections can be faster on fast networks; each one logs in again."
     },
     "clipboard": {
       "copyOnSelect": "Copy on select",

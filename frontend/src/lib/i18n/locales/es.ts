@@ -144,7 +144,8 @@ const es = {
       "sound": "Sonido",
       "startup": "Inicio",
       "privacy": "Privacidad y seguridad",
-      "integrations": "Integraciones"
+      "integrations": "Integraciones",
+      "transfers": "Transferencias de archivos"
     },
     "general": {
       "theme": "Tema",
@@ -164,6 +165,10 @@ const es = {
     },
     "terminal": {
       "fontSize": "Tamaño de fuente"
+    },
+    "transfers": {
+      "connections": "Conexiones por transferencia grande",
+      "connectionsHint": "Más conexiones pueden ser más rápidas en redes rápidas; cada una inicia sesión de nuevo."
     },
     "clipboard": {
       "copyOnSelect": "Copiar al seleccionar",

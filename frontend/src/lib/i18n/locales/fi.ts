@@ -144,7 +144,8 @@ const fi = {
       "sound": "Ääni",
       "startup": "Käynnistys",
       "privacy": "Yksityisyys ja turvallisuus",
-      "integrations": "Integraatiot"
+      "integrations": "Integraatiot",
+      "transfers": "Tiedostonsiirrot"
     },
     "general": {
       "theme": "Teema",
@@ -164,6 +165,10 @@ const fi = {
     },
     "terminal": {
       "fontSize": "Fonttikoko"
+    },
+    "transfers": {
+      "connections": "Yhteyksiä suurta siirtoa kohden",
+      "connectionsHint": "Useampi yhteys voi olla nopeampi nopeissa verkoissa; kukin kirjautuu sisään uudelleen."
     },
     "clipboard": {
       "copyOnSelect": "Kopioi valittaessa",

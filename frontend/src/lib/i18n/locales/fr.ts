@@ -144,7 +144,8 @@ const fr = {
       "sound": "Son",
       "startup": "Démarrage",
       "privacy": "Confidentialité et sécurité",
-      "integrations": "Intégrations"
+      "integrations": "Intégrations",
+      "transfers": "Transferts de fichiers"
     },
     "general": {
       "theme": "Thème",
@@ -164,6 +165,10 @@ const fr = {
     },
     "terminal": {
       "fontSize": "Taille de police"
+    },
+    "transfers": {
+      "connections": "Connexions par transfert volumineux",
+      "connectionsHint": "Plus de connexions peuvent être plus rapides sur les réseaux rapides ; chacune se connecte à nouveau."
     },
     "clipboard": {
       "copyOnSelect": "Copier à la sélection",

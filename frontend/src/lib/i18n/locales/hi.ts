@@ -144,7 +144,8 @@ const hi = {
       "sound": "ध्वनि",
       "startup": "स्टार्टअप",
       "privacy": "गोपनीयता और सुरक्षा",
-      "integrations": "एकीकरण"
+      "integrations": "एकीकरण",
+      "transfers": "फ़ाइल स्थानांतरण"
     },
     "general": {
       "theme": "थीम",
@@ -164,6 +165,10 @@ const hi = {
     },
     "terminal": {
       "fontSize": "फ़ॉन्ट आकार"
+    },
+    "transfers": {
+      "connections": "प्रति बड़े स्थानांतरण कनेक्शन",
+      "connectionsHint": "तेज़ नेटवर्क पर अधिक कनेक्शन तेज़ हो सकते हैं; हर कनेक्शन फिर से लॉग इन करता है।"
     },
     "clipboard": {
       "copyOnSelect": "चुनने पर कॉपी करें",

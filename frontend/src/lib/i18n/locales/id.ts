@@ -144,7 +144,8 @@ const id = {
       "sound": "Suara",
       "startup": "Saat mulai",
       "privacy": "Privasi & keamanan",
-      "integrations": "Integrasi"
+      "integrations": "Integrasi",
+      "transfers": "Transfer Berkas"
     },
     "general": {
       "theme": "Tema",
@@ -164,6 +165,10 @@ const id = {
     },
     "terminal": {
       "fontSize": "Ukuran huruf"
+    },
+    "transfers": {
+      "connections": "Koneksi per transfer besar",
+      "connectionsHint": "Lebih banyak koneksi bisa lebih cepat di jaringan cepat; masing-masing masuk lagi."
     },
     "clipboard": {
       "copyOnSelect": "Salin saat memilih",

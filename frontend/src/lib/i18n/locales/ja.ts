@@ -144,7 +144,8 @@ const ja = {
       "sound": "サウンド",
       "startup": "起動",
       "privacy": "プライバシーとセキュリティ",
-      "integrations": "連携"
+      "integrations": "連携",
+      "transfers": "ファイル転送"
     },
     "general": {
       "theme": "テーマ",
@@ -164,6 +165,10 @@ const ja = {
     },
     "terminal": {
       "fontSize": "フォントサイズ"
+    },
+    "transfers": {
+      "connections": "大きな転送ごとの接続数",
+      "connectionsHint": "高速なネットワークでは接続を増やすと速くなることがあります。接続ごとに改めてログインします。"
     },
     "clipboard": {
       "copyOnSelect": "選択時にコピー",

@@ -144,7 +144,8 @@ const km = {
       "sound": "សំឡេង",
       "startup": "ការចាប់ផ្ដើម",
       "privacy": "ឯកជនភាព និងសុវត្ថិភាព",
-      "integrations": "ការភ្ជាប់សេវា"
+      "integrations": "ការភ្ជាប់សេវា",
+      "transfers": "ការផ្ទេរឯកសារ"
     },
     "general": {
       "theme": "រចនាប័ទ្ម",
@@ -164,6 +165,10 @@ const km = {
     },
     "terminal": {
       "fontSize": "ទំហំអក្សរ"
+    },
+    "transfers": {
+      "connections": "ការតភ្ជាប់ក្នុងការផ្ទេរធំមួយ",
+      "connectionsHint": "ការតភ្ជាប់ច្រើនអាចលឿនជាងលើបណ្ដាញលឿន; ការតភ្ជាប់នីមួយៗចូលម្ដងទៀត។"
     },
     "clipboard": {
       "copyOnSelect": "ចម្លងពេលជ្រើស",

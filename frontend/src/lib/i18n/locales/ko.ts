@@ -144,7 +144,8 @@ const ko = {
       "sound": "소리",
       "startup": "시작",
       "privacy": "개인정보 및 보안",
-      "integrations": "통합"
+      "integrations": "통합",
+      "transfers": "파일 전송"
     },
     "general": {
       "theme": "테마",
@@ -164,6 +165,10 @@ const ko = {
     },
     "terminal": {
       "fontSize": "글꼴 크기"
+    },
+    "transfers": {
+      "connections": "대용량 전송당 연결 수",
+      "connectionsHint": "빠른 네트워크에서는 연결이 많을수록 빨라질 수 있습니다. 연결마다 다시 로그인합니다."
     },
     "clipboard": {
       "copyOnSelect": "선택 시 복사",

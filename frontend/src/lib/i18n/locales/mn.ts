@@ -144,7 +144,8 @@ const mn = {
       "sound": "Дуу",
       "startup": "Эхлэл",
       "privacy": "Нууцлал ба аюулгүй байдал",
-      "integrations": "Холболтууд"
+      "integrations": "Холболтууд",
+      "transfers": "Файл дамжуулалт"
     },
     "general": {
       "theme": "Загвар",
@@ -164,6 +165,10 @@ const mn = {
     },
     "terminal": {
       "fontSize": "Фонтын хэмжээ"
+    },
+    "transfers": {
+      "connections": "Том дамжуулалт тутмын холболт",
+      "connectionsHint": "Хурдан сүлжээнд олон холболт илүү хурдан байж болно; холболт бүр дахин нэвтэрнэ."
     },
     "clipboard": {
       "copyOnSelect": "Сонгоход хуулах",

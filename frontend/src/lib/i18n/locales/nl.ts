@@ -144,7 +144,8 @@ const nl = {
       "sound": "Geluid",
       "startup": "Opstarten",
       "privacy": "Privacy en beveiliging",
-      "integrations": "Integraties"
+      "integrations": "Integraties",
+      "transfers": "Bestandsoverdrachten"
     },
     "general": {
       "theme": "Thema",
@@ -164,6 +165,10 @@ const nl = {
     },
     "terminal": {
       "fontSize": "Lettergrootte"
+    },
+    "transfers": {
+      "connections": "Verbindingen per grote overdracht",
+      "connectionsHint": "Meer verbindingen kunnen sneller zijn op snelle netwerken; elke verbinding meldt zich opnieuw aan."
     },
     "clipboard": {
       "copyOnSelect": "Kopiëren bij selecteren",

@@ -144,7 +144,8 @@ const nb = {
       "sound": "Lyd",
       "startup": "Oppstart",
       "privacy": "Personvern og sikkerhet",
-      "integrations": "Integrasjoner"
+      "integrations": "Integrasjoner",
+      "transfers": "Filoverføringer"
     },
     "general": {
       "theme": "Tema",
@@ -164,6 +165,10 @@ const nb = {
     },
     "terminal": {
       "fontSize": "Skriftstørrelse"
+    },
+    "transfers": {
+      "connections": "Tilkoblinger per stor overføring",
+      "connectionsHint": "Flere tilkoblinger kan være raskere på raske nettverk; hver av dem logger inn på nytt."
     },
     "clipboard": {
       "copyOnSelect": "Kopier ved markering",

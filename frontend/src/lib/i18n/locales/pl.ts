@@ -144,7 +144,8 @@ const pl = {
       "sound": "Dźwięk",
       "startup": "Uruchamianie",
       "privacy": "Prywatność i bezpieczeństwo",
-      "integrations": "Integracje"
+      "integrations": "Integracje",
+      "transfers": "Przesyłanie plików"
     },
     "general": {
       "theme": "Motyw",
@@ -164,6 +165,10 @@ const pl = {
     },
     "terminal": {
       "fontSize": "Rozmiar czcionki"
+    },
+    "transfers": {
+      "connections": "Połączenia na duży transfer",
+      "connectionsHint": "Więcej połączeń może być szybsze w szybkich sieciach; każde loguje się ponownie."
     },
     "clipboard": {
       "copyOnSelect": "Kopiuj przy zaznaczeniu",

@@ -144,7 +144,8 @@ const pt = {
       "sound": "Som",
       "startup": "Inicialização",
       "privacy": "Privacidade e segurança",
-      "integrations": "Integrações"
+      "integrations": "Integrações",
+      "transfers": "Transferências de arquivos"
     },
     "general": {
       "theme": "Tema",
@@ -164,6 +165,10 @@ const pt = {
     },
     "terminal": {
       "fontSize": "Tamanho da fonte"
+    },
+    "transfers": {
+      "connections": "Conexões por transferência grande",
+      "connectionsHint": "Mais conexões podem ser mais rápidas em redes rápidas; cada uma faz login novamente."
     },
     "clipboard": {
       "copyOnSelect": "Copiar ao selecionar",

@@ -144,7 +144,8 @@ const ru = {
       "sound": "Звук",
       "startup": "Запуск",
       "privacy": "Конфиденциальность и безопасность",
-      "integrations": "Интеграции"
+      "integrations": "Интеграции",
+      "transfers": "Передача файлов"
     },
     "general": {
       "theme": "Тема",
@@ -164,6 +165,10 @@ const ru = {
     },
     "terminal": {
       "fontSize": "Размер шрифта"
+    },
+    "transfers": {
+      "connections": "Соединений на большую передачу",
+      "connectionsHint": "В быстрых сетях больше соединений может ускорить передачу; каждое входит в систему заново."
     },
     "clipboard": {
       "copyOnSelect": "Копировать при выделении",

@@ -144,7 +144,8 @@ const sv = {
       "sound": "Ljud",
       "startup": "Start",
       "privacy": "Integritet och säkerhet",
-      "integrations": "Integrationer"
+      "integrations": "Integrationer",
+      "transfers": "Filöverföringar"
     },
     "general": {
       "theme": "Tema",
@@ -164,6 +165,10 @@ const sv = {
     },
     "terminal": {
       "fontSize": "Teckenstorlek"
+    },
+    "transfers": {
+      "connections": "Anslutningar per stor överföring",
+      "connectionsHint": "Fler anslutningar kan gå snabbare på snabba nätverk; var och en loggar in på nytt."
     },
     "clipboard": {
       "copyOnSelect": "Kopiera vid markering",

@@ -144,7 +144,8 @@ const vi = {
       "sound": "Âm thanh",
       "startup": "Khởi động",
       "privacy": "Quyền riêng tư và bảo mật",
-      "integrations": "Tích hợp"
+      "integrations": "Tích hợp",
+      "transfers": "Truyền tệp"
     },
     "general": {
       "theme": "Giao diện",
@@ -164,6 +165,10 @@ const vi = {
     },
     "terminal": {
       "fontSize": "Cỡ chữ"
+    },
+    "transfers": {
+      "connections": "Số kết nối cho mỗi lần truyền lớn",
+      "connectionsHint": "Nhiều kết nối có thể nhanh hơn trên mạng nhanh; mỗi kết nối sẽ đăng nhập lại."
     },
     "clipboard": {
       "copyOnSelect": "Sao chép khi chọn",
