@@ -144,8 +144,7 @@ const de = {
       "sound": "Ton",
       "startup": "Start",
       "privacy": "Datenschutz & Sicherheit",
-      "integrations": "Integrationen",
-      "transfers": "Dateiübertragungen"
+      "integrations": "Integrationen"
     },
     "general": {
       "theme": "Design",

@@ -165,8 +165,7 @@ const en =
       "sound": "Sound",
       "startup": "Startup",
       "privacy": "Privacy & Security",
-      "integrations": "Integrations",
-      "transfers": "File Transfers"
+      "integrations": "Integrations"
     },
     "general": {
       "theme": "Theme",

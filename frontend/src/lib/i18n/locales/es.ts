@@ -144,8 +144,7 @@ const es = {
       "sound": "Sonido",
       "startup": "Inicio",
       "privacy": "Privacidad y seguridad",
-      "integrations": "Integraciones",
-      "transfers": "Transferencias de archivos"
+      "integrations": "Integraciones"
     },
     "general": {
       "theme": "Tema",

@@ -144,8 +144,7 @@ const fi = {
       "sound": "Ääni",
       "startup": "Käynnistys",
       "privacy": "Yksityisyys ja turvallisuus",
-      "integrations": "Integraatiot",
-      "transfers": "Tiedostonsiirrot"
+      "integrations": "Integraatiot"
     },
     "general": {
       "theme": "Teema",

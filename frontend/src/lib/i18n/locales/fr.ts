@@ -144,8 +144,7 @@ const fr = {
       "sound": "Son",
       "startup": "Démarrage",
       "privacy": "Confidentialité et sécurité",
-      "integrations": "Intégrations",
-      "transfers": "Transferts de fichiers"
+      "integrations": "Intégrations"
     },
     "general": {
       "theme": "Thème",

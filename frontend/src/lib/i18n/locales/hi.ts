@@ -144,8 +144,7 @@ const hi = {
       "sound": "ध्वनि",
       "startup": "स्टार्टअप",
       "privacy": "गोपनीयता और सुरक्षा",
-      "integrations": "एकीकरण",
-      "transfers": "फ़ाइल स्थानांतरण"
+      "integrations": "एकीकरण"
     },
     "general": {
       "theme": "थीम",

@@ -144,8 +144,7 @@ const id = {
       "sound": "Suara",
       "startup": "Saat mulai",
       "privacy": "Privasi & keamanan",
-      "integrations": "Integrasi",
-      "transfers": "Transfer Berkas"
+      "integrations": "Integrasi"
     },
     "general": {
       "theme": "Tema",

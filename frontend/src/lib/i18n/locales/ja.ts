@@ -144,8 +144,7 @@ const ja = {
       "sound": "サウンド",
       "startup": "起動",
       "privacy": "プライバシーとセキュリティ",
-      "integrations": "連携",
-      "transfers": "ファイル転送"
+      "integrations": "連携"
     },
     "general": {
       "theme": "テーマ",

@@ -144,8 +144,7 @@ const km = {
       "sound": "សំឡេង",
       "startup": "ការចាប់ផ្ដើម",
       "privacy": "ឯកជនភាព និងសុវត្ថិភាព",
-      "integrations": "ការភ្ជាប់សេវា",
-      "transfers": "ការផ្ទេរឯកសារ"
+      "integrations": "ការភ្ជាប់សេវា"
     },
     "general": {
       "theme": "រចនាប័ទ្ម",

@@ -144,8 +144,7 @@ const ko = {
       "sound": "소리",
       "startup": "시작",
       "privacy": "개인정보 및 보안",
-      "integrations": "통합",
-      "transfers": "파일 전송"
+      "integrations": "통합"
     },
     "general": {
       "theme": "테마",

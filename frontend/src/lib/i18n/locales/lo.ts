@@ -144,8 +144,7 @@ const lo = {
       "sound": "ສຽງ",
       "startup": "ການເລີ່ມຕົ້ນ",
       "privacy": "ຄວາມເປັນສ່ວນຕົວ ແລະ ຄວາມປອດໄພ",
-      "integrations": "ການເຊື່ອມໂຍງ",
-      "transfers": "ການໂອນໄຟລ໌"
+      "integrations": "ການເຊື່ອມໂຍງ"
     },
     "general": {
       "theme": "ຮູບແບບ",

@@ -144,8 +144,7 @@ const mn = {
       "sound": "Дуу",
       "startup": "Эхлэл",
       "privacy": "Нууцлал ба аюулгүй байдал",
-      "integrations": "Холболтууд",
-      "transfers": "Файл дамжуулалт"
+      "integrations": "Холболтууд"
     },
     "general": {
       "theme": "Загвар",

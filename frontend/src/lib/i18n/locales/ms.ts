@@ -144,8 +144,7 @@ const ms = {
       "sound": "Bunyi",
       "startup": "Permulaan",
       "privacy": "Privasi & keselamatan",
-      "integrations": "Integrasi",
-      "transfers": "Pemindahan Fail"
+      "integrations": "Integrasi"
     },
     "general": {
       "theme": "Tema",

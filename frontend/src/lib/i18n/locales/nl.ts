@@ -144,8 +144,7 @@ const nl = {
       "sound": "Geluid",
       "startup": "Opstarten",
       "privacy": "Privacy en beveiliging",
-      "integrations": "Integraties",
-      "transfers": "Bestandsoverdrachten"
+      "integrations": "Integraties"
     },
     "general": {
       "theme": "Thema",

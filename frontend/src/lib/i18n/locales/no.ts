@@ -144,8 +144,7 @@ const nb = {
       "sound": "Lyd",
       "startup": "Oppstart",
       "privacy": "Personvern og sikkerhet",
-      "integrations": "Integrasjoner",
-      "transfers": "Filoverføringer"
+      "integrations": "Integrasjoner"
     },
     "general": {
       "theme": "Tema",

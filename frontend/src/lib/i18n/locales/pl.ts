@@ -144,8 +144,7 @@ const pl = {
       "sound": "Dźwięk",
       "startup": "Uruchamianie",
       "privacy": "Prywatność i bezpieczeństwo",
-      "integrations": "Integracje",
-      "transfers": "Przesyłanie plików"
+      "integrations": "Integracje"
     },
     "general": {
       "theme": "Motyw",

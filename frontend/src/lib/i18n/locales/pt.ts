@@ -144,8 +144,7 @@ const pt = {
       "sound": "Som",
       "startup": "Inicialização",
       "privacy": "Privacidade e segurança",
-      "integrations": "Integrações",
-      "transfers": "Transferências de arquivos"
+      "integrations": "Integrações"
     },
     "general": {
       "theme": "Tema",

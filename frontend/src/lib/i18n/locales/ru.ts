@@ -144,8 +144,7 @@ const ru = {
       "sound": "Звук",
       "startup": "Запуск",
       "privacy": "Конфиденциальность и безопасность",
-      "integrations": "Интеграции",
-      "transfers": "Передача файлов"
+      "integrations": "Интеграции"
     },
     "general": {
       "theme": "Тема",

@@ -144,8 +144,7 @@ const sv = {
       "sound": "Ljud",
       "startup": "Start",
       "privacy": "Integritet och säkerhet",
-      "integrations": "Integrationer",
-      "transfers": "Filöverföringar"
+      "integrations": "Integrationer"
     },
     "general": {
       "theme": "Tema",

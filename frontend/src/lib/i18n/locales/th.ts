@@ -144,8 +144,7 @@ const th = {
       "sound": "เสียง",
       "startup": "การเริ่มต้น",
       "privacy": "ความเป็นส่วนตัวและความปลอดภัย",
-      "integrations": "การเชื่อมโยง",
-      "transfers": "การโอนไฟล์"
+      "integrations": "การเชื่อมโยง"
     },
     "general": {
       "theme": "ธีม",

@@ -144,8 +144,7 @@ const vi = {
       "sound": "Âm thanh",
       "startup": "Khởi động",
       "privacy": "Quyền riêng tư và bảo mật",
-      "integrations": "Tích hợp",
-      "transfers": "Truyền tệp"
+      "integrations": "Tích hợp"
     },
     "general": {
       "theme": "Giao diện",

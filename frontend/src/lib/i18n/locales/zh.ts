@@ -144,8 +144,7 @@ const zh = {
       "sound": "声音",
       "startup": "启动",
       "privacy": "隐私与安全",
-      "integrations": "集成",
-      "transfers": "文件传输"
+      "integrations": "集成"
     },
     "general": {
       "theme": "主题",
