@@ -342,3 +342,66 @@ TEST_F(TransferConnectionsTest, ShutdownClosesTheExtraConnections) {
 
 }  // namespace
 }  // namespace kelvor::app
+
+namespace kelvor::app {
+namespace {
+
+// Behind a jump host every further login would ride the jump host's one
+// connection again: a large transfer keeps to the target's own connection.
+TEST(TransferConnectionsJump, ATargetBehindAJumpHostLogsInOnce) {
+  kelvor::testing::UserEnv env;
+  auto i = kelvor::testing::SshdFixture::start({"127.0.0.2", {}});
+  ASSERT_TRUE(i.ok()) << i.error();
+  auto inner = std::move(i).value();
+  auto o = kelvor::testing::SshdFixture::start({"127.0.0.1", {inner->host() + ":" + std::to_string(inner->port())}});
+  ASSERT_TRUE(o.ok()) << o.error();
+  auto outer = std::move(o).value();
+  bridge::EventBus events;
+  kelvor::testing::FakeDialogs dialogs;
+  bridge::Bridge bridge;
+  App app(events, dialogs, kelvor::testing::testServiceConfig());
+  ASSERT_TRUE(app.startup().ok());
+  app.bindMethods(bridge);
+  auto save = [&](const kelvor::testing::SshdFixture& server, const std::string& jump) {
+    host::HostConfig h;
+    h.name = server.host();
+    h.host = server.host();
+    h.port = server.port();
+    h.username = server.user();
+    h.authType = "key";
+    h.keyFile = server.ed25519Key();
+    h.jumpHostId = jump;
+    return app.hosts().save(h).value();
+  };
+  const std::string target = save(*inner, save(*outer, ""));
+  Status st = app.connect(target);
+  for (int k = 0; k < 3 && !st && st.error().find("UNKNOWN_HOST:") != std::string::npos; ++k) {
+    for (auto* s : {outer.get(), inner.get()}) (void)app.trustHost(s->host(), s->port());
+    st = app.connect(target);
+  }
+  ASSERT_TRUE(st.ok()) << st.error();
+  ASSERT_TRUE(app.settings().set("sftp_connections", "3").ok());
+
+  std::string data(static_cast<std::size_t>(sftp::kParallelThresholdBytes) + 777, '\0');
+  std::mt19937_64 rng(11);
+  for (std::size_t k = 0; k + 8 <= data.size(); k += 8) {
+    const uint64_t v = rng();
+    std::memcpy(&data[k], &v, 8);
+  }
+  const std::string local = env.homeDir() + "/up.bin";
+  { std::ofstream(local, std::ios::binary) << data; }
+  const std::string remote = "/tmp/kelvor-conns-jump-" + std::to_string(::getpid()) + ".bin";
+  auto up = bridge.call("SFTPUpload", bridge::json::array({target, local, remote, "jump-up"}));
+  ASSERT_TRUE(up.ok()) << up.error();
+  auto sum = app.sftpRunCmd(target, "sha256sum " + ssh::shellQuote(remote));
+  ASSERT_TRUE(sum.ok()) << sum.error();
+  EXPECT_EQ(sum.value().substr(0, 64), sha256Hex(data));
+  EXPECT_EQ(app.extraConnections(target).connections, 0u);
+  const std::regex login(R"(Accepted \S+ for \S+ from \S+ port (\d+))");
+  EXPECT_EQ(portsIn(inner->log(), login, 0).size(), 1u) << inner->log();
+  (void)app.sftpRunCmd(target, "rm -f " + ssh::shellQuote(remote));
+  app.shutdown();
+}
+
+}  // namespace
+}  // namespace kelvor::app
