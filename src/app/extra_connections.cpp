@@ -23,6 +23,11 @@ class CountedChannel : public sftp::ByteChannel {
   std::shared_ptr<std::atomic<int>> count_;
 };
 
+std::shared_ptr<sftp::ByteChannel> counted(std::shared_ptr<sftp::ByteChannel> ch,
+                                           std::shared_ptr<std::atomic<int>> count) {
+  return std::make_shared<CountedChannel>(std::move(ch), std::move(count));
+}
+
 }  // namespace
 
 std::size_t transferConnectionsOf(const std::string& setting) {
@@ -135,7 +140,7 @@ sftp::ChannelOpener ExtraConnections::opener(std::size_t count) {
     Pick p = self->pick(count);
     if (p.conn != self->main_) {
       auto ch = sftp::subsystemOpener(p.conn)(c);
-      if (ch) return std::shared_ptr<sftp::ByteChannel>(std::make_shared<CountedChannel>(std::move(ch).value(), p.channels));
+      if (ch) return counted(std::move(ch).value(), p.channels);
       // Gone meanwhile, or it refuses more channels: the session's own takes it.
       --*p.channels;
       ++*self->mainChannels_;
@@ -145,7 +150,7 @@ sftp::ChannelOpener ExtraConnections::opener(std::size_t count) {
       --*self->mainChannels_;
       return ch;
     }
-    return std::shared_ptr<sftp::ByteChannel>(std::make_shared<CountedChannel>(std::move(ch).value(), self->mainChannels_));
+    return counted(std::move(ch).value(), self->mainChannels_);
   };
 }
 

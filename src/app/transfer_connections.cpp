@@ -22,7 +22,9 @@ void App::spreadTransfer(const std::string& hostId, const std::shared_ptr<sftp::
   // lock held: a slow server holds up this transfer alone.
   if (n > 1 && !s->extras->settled(n - 1) && sftp->channelsFor(INT64_MAX) > 1 && sftp->channelsFor(size()) > 1) {
     std::string where = "host " + hostId;
-    if (auto h = hosts_->get(hostId)) where = h.value().host + ":" + std::to_string(h.value().port == 0 ? 22 : h.value().port);
+    if (auto h = hosts_->get(hostId)) {
+      where = h.value().host + ":" + std::to_string(h.value().port == 0 ? 22 : h.value().port);
+    }
     s->extras->ensure(n - 1, [this, hostId] { return dialAgain(hostId); }, where);
   }
   std::lock_guard<std::mutex> lock(s->spreadMu);
