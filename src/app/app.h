@@ -9,8 +9,10 @@
 //      closes every session.
 //   2. A session's own locks, each taken alone or after sessionsMu:
 //      termMu (its terminals), then a terminal's own lock; fwdMu (its
-//      forwards); sftpMu (its SFTP session, opened under it). No two of
-//      termMu, fwdMu and sftpMu are held together.
+//      forwards); sftpMu (its SFTP session, opened under it); spreadMu (how
+//      its SFTP session's channels are spread). No two of termMu, fwdMu,
+//      sftpMu and spreadMu are held together. The extra connections' own
+//      lock is taken alone and never held across a dial.
 //      The session's lifecycle flag (Session::closed) is an atomic set before
 //      any of them is taken for the close, so testing it takes no lock.
 //   3. Taken alone, only around their own data: localTerminalsMu (never with
@@ -39,6 +41,7 @@
 #include "settings/service.h"
 #include "sftp/cancel.h"
 #include "sftp/file_entry.h"
+#include "sftp/session.h"
 #include "snippets/manager.h"
 #include "ssh/host_key.h"
 #include "store/store.h"
@@ -59,6 +62,11 @@ struct ServiceConfig {
   uint16_t integrationPort = 0;
 };
 ServiceConfig defaultServiceConfig();
+
+// The sizes a transfer's spread is decided by; 0 when they cannot be read
+// (the transfer itself then reports why).
+int64_t localFileSize(const std::string& path);
+int64_t remoteFileSize(sftp::SFTPSession& s, const std::string& path);
 
 class App {
  public:
@@ -152,6 +160,15 @@ class App {
   Status setKelvorDBIntegration(bool enabled);
   bool integrationRunning();
 
+  // The extra connections the host's session holds for large transfers, and
+  // the SFTP channels open on them (zeros when there is no session). For
+  // tests and diagnostics.
+  struct ExtraConnectionCount {
+    std::size_t connections = 0;
+    std::size_t channels = 0;
+  };
+  ExtraConnectionCount extraConnections(const std::string& hostId);
+
  private:
   void ensureLocalhost();
   void bindStorage(bridge::Bridge& b);
@@ -184,6 +201,16 @@ class App {
   // The host's one SFTP session, opened on first use. "not connected to host <id>"
   // when there is no connection (or it is closing).
   Result<std::shared_ptr<sftp::SFTPSession>> ensureSFTP(const std::string& hostId);
+  // Before a transfer of `size()` bytes on the host's SFTP session: spreads
+  // its further channels over as many connections as "sftp_connections"
+  // asks for, dialling the missing ones when the transfer is large enough to
+  // use them (size is only asked for then). Never fails: what cannot be had
+  // leaves the channels on the session's own connection.
+  void spreadTransfer(const std::string& hostId, const std::shared_ptr<sftp::SFTPSession>& sftp,
+                      const std::function<int64_t()>& size);
+  // A fresh login to the host with its stored settings that never asks the
+  // user: an untrusted host key or a failed login is an error.
+  Result<std::unique_ptr<ssh::Connection>> dialAgain(const std::string& hostId);
 
   bridge::EventBus& events_;
   bridge::DialogProvider& dialogs_;

@@ -58,24 +58,30 @@ void App::bindFiles(bridge::Bridge& b) {
                  remote([](const Sftp& s, const Path& from, const Path& to) { return s->Rename(from, to); }));
   // A transfer is registered under its id before the session is opened, so
   // that a cancel arriving meanwhile still stops it.
-  auto transfer = [this, progress](const std::string& host, const std::string& id, auto run) -> Status {
+  auto transfer = [this, progress](const std::string& host, const std::string& id, auto size, auto run) -> Status {
     sftp::TransferRegistry::Entry running(transfers_, id);
     auto s = ensureSFTP(host);
     if (!s) return std::move(s).takeError();
+    if (running.token().cancelled()) return Error{sftp::kCancelledText};
+    spreadTransfer(host, s.value(), [&] { return size(*s.value()); });
     if (running.token().cancelled()) return Error{sftp::kCancelledText};
     return run(*s.value(), progress(id), &running.token());
   };
   on.bind("SFTPUpload", [transfer](const std::string& host, const Path& local, const Path& remotePath,
                                    const std::string& id) {
-    return transfer(host, id, [&](sftp::SFTPSession& s, auto onProgress, auto* token) {
-      return s.Upload(local, remotePath, onProgress, token);
-    });
+    return transfer(
+        host, id, [&](sftp::SFTPSession&) { return localFileSize(local); },
+        [&](sftp::SFTPSession& s, auto onProgress, auto* token) {
+          return s.Upload(local, remotePath, onProgress, token);
+        });
   });
   on.bind("SFTPDownload", [transfer](const std::string& host, const Path& remotePath, const Path& local,
                                      const std::string& id) {
-    return transfer(host, id, [&](sftp::SFTPSession& s, auto onProgress, auto* token) {
-      return s.Download(remotePath, local, onProgress, token);
-    });
+    return transfer(
+        host, id, [&](sftp::SFTPSession& s) { return remoteFileSize(s, remotePath); },
+        [&](sftp::SFTPSession& s, auto onProgress, auto* token) {
+          return s.Download(remotePath, local, onProgress, token);
+        });
   });
   // Stops a running upload or download; an unknown or finished id is no error.
   on.bind("SFTPCancelTransfer", [this](const std::string& id) { transfers_.cancel(id); });

@@ -94,6 +94,7 @@ void App::closeSession(Session& s) {
   // The connection goes first: an SFTP open waiting on it under sftpMu then
   // fails at once instead of holding this close up.
   if (s.client) s.client->close();
+  if (s.extras) s.extras->close();
   {
     std::lock_guard<std::mutex> lock(s.termMu);
     for (auto& [id, t] : s.terminals) t->close();
@@ -196,6 +197,7 @@ Status App::connectRouted(const std::string& hostId, std::vector<std::string>& r
   auto s = std::make_shared<Session>();
   s->tunnel = std::move(tunnel);
   s->client = std::move(client).value();
+  s->extras = std::make_shared<ExtraConnections>(s->client);
   const ssh::Connection* conn = s->client.get();
   who->store(conn);
   sessions_[hostId] = std::move(s);
@@ -301,6 +303,22 @@ Result<std::string> App::hostFingerprint(const std::string& host, int64_t port) 
   auto it = pendingKeys_.find(text);
   if (it == pendingKeys_.end()) return Error{"no pending host key for " + text + " — connect first"};
   return ssh::fingerprintSHA256(it->second.key);
+}
+
+Result<std::unique_ptr<ssh::Connection>> App::dialAgain(const std::string& hostId) {
+  auto rec = hosts_->get(hostId);
+  if (!rec) return std::move(rec).takeError();
+  const host::Host& h = rec.value();
+  // Another login through the jump host would ride the jump host's one
+  // connection again; nothing to gain there.
+  if (!h.jumpHostId.empty()) return Error{"reached through a jump host"};
+  // No verdict slot: a key that is not trusted already fails the dial, and
+  // nothing is held for the user to decide on, as nobody is asked.
+  auto check = hostKeyCheck(h.host, h.port == 0 ? 22 : static_cast<int>(h.port), nullptr);
+  if (!check) return std::move(check).takeError();
+  ssh::DialConfig dc = dialConfigOf(h);
+  dc.keepaliveInterval = keepaliveInterval();
+  return ssh::dial(dc, check.value());
 }
 
 Status App::testConnection(const host::HostConfig& cfg) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/extra_connections.h"
 #include "app/terminal_sink.h"
 #include "common/result.h"
 #include "forward/forward.h"
@@ -49,6 +50,11 @@ struct Session {
   // lock; after close its calls fail promptly.
   std::shared_ptr<ssh::Connection> client;
 
+  // Further connections to the host for large transfers, dialled when one
+  // first needs them (null for the local session). After the client, so that
+  // they go first; closeSession closes them with it.
+  std::shared_ptr<ExtraConnections> extras;
+
   // closeSession has begun. Set before any lock below is taken for the close,
   // and read under the lock of what is about to be added (sftpMu, fwdMu): an
   // addition either lands before the close sweeps that map, or sees the flag.
@@ -56,6 +62,13 @@ struct Session {
 
   std::mutex sftpMu;  // guards sftp; opening the SFTP session happens under it
   std::shared_ptr<sftp::SFTPSession> sftp;
+
+  // The SFTP session whose further channels were last spread over `spreadCount`
+  // connections, the session's own included (a fresh one starts on its own).
+  // Taken alone; held while that session's channel opener is replaced.
+  std::mutex spreadMu;
+  std::weak_ptr<sftp::SFTPSession> spreadFor;  // under spreadMu
+  std::size_t spreadCount = 1;                 // under spreadMu
 
   std::mutex termMu;  // guards terminals; taken after the registry lock, before a terminal's own
   std::unordered_map<std::string, std::shared_ptr<RemoteTerminal>> terminals;

@@ -102,8 +102,12 @@ void SFTPSession::setParallel(std::size_t channels, int64_t threshold) {
 }
 
 void SFTPSession::allowMoreChannels(ChannelOpener open) {
+  std::vector<std::shared_ptr<Client>> previous;
   std::lock_guard<std::mutex> lk(helpersMu_);
   open_ = std::move(open);
+  // Channels made by the opener before are let go: a transfer using them
+  // holds its own references until it ends, later ones open theirs anew.
+  previous.swap(helpers_);
 }
 
 std::size_t SFTPSession::channelsFor(int64_t size) const {

@@ -202,7 +202,9 @@ class SFTPSession {
   Status Chown(const CommandRunner& run, const std::string& path, const ChownOpts& opts);
 
   // Lets large transfers open more channels with `open` (kept for the
-  // session's life, so it must not refer to anything shorter-lived).
+  // session's life, so it must not refer to anything shorter-lived). The
+  // channels an earlier opener made are let go; a running transfer keeps
+  // the ones it uses until it ends.
   void allowMoreChannels(ChannelOpener open);
   // How many channels a transfer of at least `threshold` bytes may use (1:
   // never more than the session's own). For tests and settings.

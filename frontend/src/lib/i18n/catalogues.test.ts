@@ -70,8 +70,8 @@ function argumentNames(pattern: string, locale: string): string[] {
 }
 
 describe('English catalogue', () => {
-  it('holds 276 keys in 16 namespaces with the listed sizes', () => {
-    expect(englishKeys.length).toBe(276);
+  it('holds 278 keys in 16 namespaces with the listed sizes', () => {
+    expect(englishKeys.length).toBe(278);
     const sizes = Object.fromEntries(Object.entries(en).map(([ns, v]) => [ns, catalogueKeys(v as Record<string, unknown>).length]));
     expect(sizes).toEqual({
       common: 18,
@@ -83,7 +83,7 @@ describe('English catalogue', () => {
       trustModal: 5,
       hostKeyChanged: 7,
       exportModal: 6,
-      settings: 56,
+      settings: 58,
       shortcodes: 13,
       sftp: 32,
       chmodModal: 18,

@@ -27,6 +27,21 @@ export const EDITOR_THEMES: readonly { value: string; label: string }[] = [
 
 export const BELL_MODES = ['off', 'visual', 'audible'] as const;
 
+/** The choices of "sftp_connections": SSH connections one large transfer may use. */
+export const SFTP_CONNECTIONS = ['1', '2', '3'] as const;
+
+/**
+ * The choice a stored "sftp_connections" stands for, read as the back end
+ * reads it: a number above 3 is 3, anything but 2 or more (nothing, empty,
+ * not a number) is 1.
+ */
+export function sftpConnectionsChoice(map: Record<string, string>): (typeof SFTP_CONNECTIONS)[number] {
+  const v = map.sftp_connections ?? '';
+  if (!/^\d+$/.test(v)) return '1';
+  const n = Number(v);
+  return n >= 3 ? '3' : n === 2 ? '2' : '1';
+}
+
 /** The seven inactivity timeouts (seconds) with their catalogue keys. */
 export const TIMEOUTS: readonly { value: string; key: string }[] = [
   { value: '0', key: 'settings.privacy.timeout.never' },

@@ -165,6 +165,10 @@ const de = {
     "terminal": {
       "fontSize": "Schriftgröße"
     },
+    "transfers": {
+      "connections": "Verbindungen pro großer Übertragung",
+      "connectionsHint": "Mehr Verbindungen können in schnellen Netzen schneller sein; jede meldet sich erneut an."
+    },
     "clipboard": {
       "copyOnSelect": "Beim Markieren kopieren",
       "copyWithFormatting": "Mit Formatierung kopieren",

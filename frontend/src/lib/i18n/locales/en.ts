@@ -186,6 +186,10 @@ const en =
     "terminal": {
       "fontSize": "Font Size"
     },
+    "transfers": {
+      "connections": "Connections per large transfer",
+      "connectionsHint": "More connections can be faster on fast networks; each one logs in again."
+    },
     "clipboard": {
       "copyOnSelect": "Copy on select",
       "copyWithFormatting": "Copy with formatting",

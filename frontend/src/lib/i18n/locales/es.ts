@@ -165,6 +165,10 @@ const es = {
     "terminal": {
       "fontSize": "Tamaño de fuente"
     },
+    "transfers": {
+      "connections": "Conexiones por transferencia grande",
+      "connectionsHint": "Más conexiones pueden ser más rápidas en redes rápidas; cada una inicia sesión de nuevo."
+    },
     "clipboard": {
       "copyOnSelect": "Copiar al seleccionar",
       "copyWithFormatting": "Copiar con formato",

@@ -165,6 +165,10 @@ const fi = {
     "terminal": {
       "fontSize": "Fonttikoko"
     },
+    "transfers": {
+      "connections": "Yhteyksiä suurta siirtoa kohden",
+      "connectionsHint": "Useampi yhteys voi olla nopeampi nopeissa verkoissa; kukin kirjautuu sisään uudelleen."
+    },
     "clipboard": {
       "copyOnSelect": "Kopioi valittaessa",
       "copyWithFormatting": "Kopioi muotoiluineen",

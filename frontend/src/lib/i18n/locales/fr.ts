@@ -165,6 +165,10 @@ const fr = {
     "terminal": {
       "fontSize": "Taille de police"
     },
+    "transfers": {
+      "connections": "Connexions par transfert volumineux",
+      "connectionsHint": "Plus de connexions peuvent être plus rapides sur les réseaux rapides ; chacune se connecte à nouveau."
+    },
     "clipboard": {
       "copyOnSelect": "Copier à la sélection",
       "copyWithFormatting": "Copier avec la mise en forme",

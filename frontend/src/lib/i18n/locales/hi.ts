@@ -165,6 +165,10 @@ const hi = {
     "terminal": {
       "fontSize": "फ़ॉन्ट आकार"
     },
+    "transfers": {
+      "connections": "प्रति बड़े स्थानांतरण कनेक्शन",
+      "connectionsHint": "तेज़ नेटवर्क पर अधिक कनेक्शन तेज़ हो सकते हैं; हर कनेक्शन फिर से लॉग इन करता है।"
+    },
     "clipboard": {
       "copyOnSelect": "चुनने पर कॉपी करें",
       "copyWithFormatting": "फ़ॉर्मैटिंग के साथ कॉपी करें",

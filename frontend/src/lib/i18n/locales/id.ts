@@ -165,6 +165,10 @@ const id = {
     "terminal": {
       "fontSize": "Ukuran huruf"
     },
+    "transfers": {
+      "connections": "Koneksi per transfer besar",
+      "connectionsHint": "Lebih banyak koneksi bisa lebih cepat di jaringan cepat; masing-masing masuk lagi."
+    },
     "clipboard": {
       "copyOnSelect": "Salin saat memilih",
       "copyWithFormatting": "Salin dengan format",

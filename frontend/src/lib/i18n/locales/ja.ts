@@ -165,6 +165,10 @@ const ja = {
     "terminal": {
       "fontSize": "フォントサイズ"
     },
+    "transfers": {
+      "connections": "大きな転送ごとの接続数",
+      "connectionsHint": "高速なネットワークでは接続を増やすと速くなることがあります。接続ごとに改めてログインします。"
+    },
     "clipboard": {
       "copyOnSelect": "選択時にコピー",
       "copyWithFormatting": "書式付きでコピー",

@@ -165,6 +165,10 @@ const km = {
     "terminal": {
       "fontSize": "ទំហំអក្សរ"
     },
+    "transfers": {
+      "connections": "ការតភ្ជាប់ក្នុងការផ្ទេរធំមួយ",
+      "connectionsHint": "ការតភ្ជាប់ច្រើនអាចលឿនជាងលើបណ្ដាញលឿន; ការតភ្ជាប់នីមួយៗចូលម្ដងទៀត។"
+    },
     "clipboard": {
       "copyOnSelect": "ចម្លងពេលជ្រើស",
       "copyWithFormatting": "ចម្លងជាមួយទម្រង់",

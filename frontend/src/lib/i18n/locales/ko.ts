@@ -165,6 +165,10 @@ const ko = {
     "terminal": {
       "fontSize": "글꼴 크기"
     },
+    "transfers": {
+      "connections": "대용량 전송당 연결 수",
+      "connectionsHint": "빠른 네트워크에서는 연결이 많을수록 빨라질 수 있습니다. 연결마다 다시 로그인합니다."
+    },
     "clipboard": {
       "copyOnSelect": "선택 시 복사",
       "copyWithFormatting": "서식 포함 복사",

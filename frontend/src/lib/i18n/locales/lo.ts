@@ -165,6 +165,10 @@ const lo = {
     "terminal": {
       "fontSize": "ຂະໜາດຕົວອັກສອນ"
     },
+    "transfers": {
+      "connections": "ການເຊື່ອມຕໍ່ຕໍ່ການໂອນຂະໜາດໃຫຍ່",
+      "connectionsHint": "ການເຊື່ອມຕໍ່ຫຼາຍຂຶ້ນອາດໄວກວ່າໃນເຄືອຂ່າຍທີ່ໄວ; ແຕ່ລະການເຊື່ອມຕໍ່ຈະເຂົ້າສູ່ລະບົບໃໝ່."
+    },
     "clipboard": {
       "copyOnSelect": "ສຳເນົາເມື່ອເລືອກ",
       "copyWithFormatting": "ສຳເນົາພ້ອມຮູບແບບ",

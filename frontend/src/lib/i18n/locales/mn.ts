@@ -165,6 +165,10 @@ const mn = {
     "terminal": {
       "fontSize": "Фонтын хэмжээ"
     },
+    "transfers": {
+      "connections": "Том дамжуулалт тутмын холболт",
+      "connectionsHint": "Хурдан сүлжээнд олон холболт илүү хурдан байж болно; холболт бүр дахин нэвтэрнэ."
+    },
     "clipboard": {
       "copyOnSelect": "Сонгоход хуулах",
       "copyWithFormatting": "Форматтай хуулах",

@@ -165,6 +165,10 @@ const ms = {
     "terminal": {
       "fontSize": "Saiz fon"
     },
+    "transfers": {
+      "connections": "Sambungan bagi setiap pemindahan besar",
+      "connectionsHint": "Lebih banyak sambungan boleh lebih pantas pada rangkaian pantas; setiap satu log masuk semula."
+    },
     "clipboard": {
       "copyOnSelect": "Salin apabila dipilih",
       "copyWithFormatting": "Salin dengan pemformatan",

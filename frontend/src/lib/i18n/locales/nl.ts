@@ -165,6 +165,10 @@ const nl = {
     "terminal": {
       "fontSize": "Lettergrootte"
     },
+    "transfers": {
+      "connections": "Verbindingen per grote overdracht",
+      "connectionsHint": "Meer verbindingen kunnen sneller zijn op snelle netwerken; elke verbinding meldt zich opnieuw aan."
+    },
     "clipboard": {
       "copyOnSelect": "Kopiëren bij selecteren",
       "copyWithFormatting": "Kopiëren met opmaak",

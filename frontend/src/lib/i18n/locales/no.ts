@@ -165,6 +165,10 @@ const nb = {
     "terminal": {
       "fontSize": "Skriftstørrelse"
     },
+    "transfers": {
+      "connections": "Tilkoblinger per stor overføring",
+      "connectionsHint": "Flere tilkoblinger kan være raskere på raske nettverk; hver av dem logger inn på nytt."
+    },
     "clipboard": {
       "copyOnSelect": "Kopier ved markering",
       "copyWithFormatting": "Kopier med formatering",

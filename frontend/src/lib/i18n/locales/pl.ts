@@ -165,6 +165,10 @@ const pl = {
     "terminal": {
       "fontSize": "Rozmiar czcionki"
     },
+    "transfers": {
+      "connections": "Połączenia na duży transfer",
+      "connectionsHint": "Więcej połączeń może być szybsze w szybkich sieciach; każde loguje się ponownie."
+    },
     "clipboard": {
       "copyOnSelect": "Kopiuj przy zaznaczeniu",
       "copyWithFormatting": "Kopiuj z formatowaniem",

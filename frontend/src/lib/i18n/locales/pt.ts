@@ -165,6 +165,10 @@ const pt = {
     "terminal": {
       "fontSize": "Tamanho da fonte"
     },
+    "transfers": {
+      "connections": "Conexões por transferência grande",
+      "connectionsHint": "Mais conexões podem ser mais rápidas em redes rápidas; cada uma faz login novamente."
+    },
     "clipboard": {
       "copyOnSelect": "Copiar ao selecionar",
       "copyWithFormatting": "Copiar com formatação",

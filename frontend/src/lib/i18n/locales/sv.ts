@@ -165,6 +165,10 @@ const sv = {
     "terminal": {
       "fontSize": "Teckenstorlek"
     },
+    "transfers": {
+      "connections": "Anslutningar per stor överföring",
+      "connectionsHint": "Fler anslutningar kan gå snabbare på snabba nätverk; var och en loggar in på nytt."
+    },
     "clipboard": {
       "copyOnSelect": "Kopiera vid markering",
       "copyWithFormatting": "Kopiera med formatering",

@@ -165,6 +165,10 @@ const vi = {
     "terminal": {
       "fontSize": "Cỡ chữ"
     },
+    "transfers": {
+      "connections": "Số kết nối cho mỗi lần truyền lớn",
+      "connectionsHint": "Nhiều kết nối có thể nhanh hơn trên mạng nhanh; mỗi kết nối sẽ đăng nhập lại."
+    },
     "clipboard": {
       "copyOnSelect": "Sao chép khi chọn",
       "copyWithFormatting": "Sao chép kèm định dạng",

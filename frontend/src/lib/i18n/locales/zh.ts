@@ -165,6 +165,10 @@ const zh = {
     "terminal": {
       "fontSize": "字号"
     },
+    "transfers": {
+      "connections": "每个大文件传输的连接数",
+      "connectionsHint": "在高速网络上，更多连接可能更快；每个连接都会重新登录。"
+    },
     "clipboard": {
       "copyOnSelect": "选中即复制",
       "copyWithFormatting": "复制时保留格式",
