@@ -206,7 +206,8 @@ Status SFTPSession::uploadParallel(const std::string& partial, const std::string
                                    const CancelToken* cancel, std::size_t n) {
   std::vector<Client*> clients{client_.get()};
   std::vector<std::string> handles{handle};
-  for (auto& [c, h] : openAll(helpers(n - 1), partial, open_flag::kWrite)) {
+  const std::vector<std::shared_ptr<Client>> more = helpers(n - 1);  // held until the transfer ends
+  for (auto& [c, h] : openAll(more, partial, open_flag::kWrite)) {
     clients.push_back(c);
     handles.push_back(std::move(h));
   }

@@ -310,15 +310,18 @@ TEST_F(TransferConnectionsTest, ADeadExtraConnectionIsDialledAgainByTheNextTrans
     if (!before.count(pid) && now.count(parentOf(pid)) && !now.count(parentOf(parentOf(pid)))) roots.push_back(pid);
   }
   ASSERT_EQ(roots.size(), 1u);
-  // It and everything below it.
+  // It and everything below it, all found before any is killed: a killed
+  // parent's children move to another parent at once.
+  std::vector<pid_t> tree;
   for (pid_t pid : now) {
     for (pid_t up = pid; up > 1 && now.count(up); up = parentOf(up)) {
       if (up == roots[0]) {
-        (void)::kill(pid, SIGKILL);
+        tree.push_back(pid);
         break;
       }
     }
   }
+  for (pid_t pid : tree) (void)::kill(pid, SIGKILL);
   ASSERT_TRUE(eventually([&] { return app->extraConnections(hostId).connections == 0; }));
   // Uploads again: a download would teach the session the link first.
   upload("second");
