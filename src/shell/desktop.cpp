@@ -73,7 +73,7 @@ bool isWebAddress(const std::string& url) {
 // The page tells the shell it is ready: the page sets data-ready="1" on its
 // body once its first data is shown. This script watches for that from a
 // world of its own (the page's scripts cannot reach its handler) and reports
-// it with the page's own timings, as wall-clock milliseconds.
+// it with the page's own timings and marks, as wall-clock milliseconds.
 constexpr const char* kShellWorld = "kelvor-shell";
 constexpr const char* kReadyHandler = "kelvorShell";
 constexpr const char* kReadyScript = R"JS((() => {
@@ -100,6 +100,8 @@ constexpr const char* kReadyScript = R"JS((() => {
       const name = r.name.split('/').pop();
       if (name) marks[name + ' fetched'] = since(r.responseEnd);
     }
+    // The page's own marks (performance.mark): where its script and first view begin and end.
+    for (const m of performance.getEntriesByType('mark')) marks[m.name] = since(m.startTime);
     handler.postMessage(JSON.stringify(marks));
   };
   const observer = new MutationObserver(check);
