@@ -632,7 +632,16 @@ int runDesktop(const DesktopOptions& options) {
     started.open(st);
   });
 
+  // Without a GPU, WebKit's DMA-BUF renderer only adds work: the window's
+  // process loads Mesa's software GL (with LLVM) to set it up before the
+  // page's process can start, and the page is drawn on the CPU all the same.
+  // WebKit reads the switch while the web context and view are made; it is
+  // removed again after that, for the same reason as GDK_GL above. A value
+  // the user set stays as it is.
+  bool noDmabuf = !gpu && !g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+  if (noDmabuf) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   window.create();
+  if (noDmabuf) g_unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
   guint sigTerm = g_unix_signal_add(SIGTERM, &onStopSignal, &window);
   guint sigInt = g_unix_signal_add(SIGINT, &onStopSignal, &window);
 
