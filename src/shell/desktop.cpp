@@ -590,6 +590,14 @@ int runDesktop(const DesktopOptions& options) {
   if (noGl) g_unsetenv("GDK_GL");
   if (!opened) return noDisplay("the graphical display could not be opened");
   trace.mark("gtk");
+  // Without a GPU, WebKit's DMA-BUF renderer only adds to the start: with it
+  // the page's process starts later and asks for the page about 80 ms later,
+  // and the page is drawn on the CPU either way. WebKit reads
+  // the switch while the window's web context and view are made; it is set
+  // here, before this program starts threads of its own, and removed once the
+  // view is made, for the same reason as GDK_GL. A value the user set stays.
+  bool noDmabuf = !gpu && !g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+  if (noDmabuf) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   std::signal(SIGPIPE, SIG_IGN);
 
   bridge::EventBus events;
@@ -632,15 +640,9 @@ int runDesktop(const DesktopOptions& options) {
     started.open(st);
   });
 
-  // Without a GPU, WebKit's DMA-BUF renderer only adds work: the window's
-  // process loads Mesa's software GL (with LLVM) to set it up before the
-  // page's process can start, and the page is drawn on the CPU all the same.
-  // WebKit reads the switch while the web context and view are made; it is
-  // removed again after that, for the same reason as GDK_GL above. A value
-  // the user set stays as it is.
-  bool noDmabuf = !gpu && !g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
-  if (noDmabuf) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   window.create();
+  // Last in the environment, it goes without moving any other variable that
+  // the back end's start-up may be reading meanwhile.
   if (noDmabuf) g_unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
   guint sigTerm = g_unix_signal_add(SIGTERM, &onStopSignal, &window);
   guint sigInt = g_unix_signal_add(SIGINT, &onStopSignal, &window);
