@@ -11,9 +11,10 @@ import { errorMessage } from './lib/bridge/frames';
 import { setupI18n } from './lib/i18n';
 import { startLoading } from './lib/stores/startup';
 
+// The page's own marks, in the desktop window's account of its start.
+performance.mark('script');
 // Dark until the settings say otherwise.
 document.documentElement.classList.add('dark');
-const languageReady = setupI18n();
 
 let bridge: Bridge | null = null;
 let startupError = '';
@@ -23,8 +24,10 @@ try {
   startupError = errorMessage(err);
 }
 useBridge(bridge);
-// The first data calls go out before the interface is built.
+// The first data calls go out before anything else is set up: the back end
+// answers them while the texts are registered and the interface is built.
 const preload = bridge ? startLoading() : undefined;
+const languageReady = setupI18n();
 
 // The interface is first shown in the start language. In the desktop window,
 // whose back end answers from the same process at once, it is built with its
@@ -36,7 +39,9 @@ const firstView =
     ? Promise.all([languageReady, preload.settings, preload.allSettings, preload.hosts])
     : languageReady;
 void firstView.then(() => {
+  performance.mark('first data');
   const app = mount(UiRoot, { target: document.getElementById('app')!, props: { bridge, startupError, preload } });
   // The bridge and a reload, for end-to-end tests and the desktop host's own scripts.
   window.__kelvor = bridge ? pageHandle(bridge, () => app.reload()) : undefined;
+  performance.mark('first view built');
 });

@@ -73,7 +73,7 @@ bool isWebAddress(const std::string& url) {
 // The page tells the shell it is ready: the page sets data-ready="1" on its
 // body once its first data is shown. This script watches for that from a
 // world of its own (the page's scripts cannot reach its handler) and reports
-// it with the page's own timings, as wall-clock milliseconds.
+// it with the page's own timings and marks, as wall-clock milliseconds.
 constexpr const char* kShellWorld = "kelvor-shell";
 constexpr const char* kReadyHandler = "kelvorShell";
 constexpr const char* kReadyScript = R"JS((() => {
@@ -100,6 +100,8 @@ constexpr const char* kReadyScript = R"JS((() => {
       const name = r.name.split('/').pop();
       if (name) marks[name + ' fetched'] = since(r.responseEnd);
     }
+    // The page's own marks (performance.mark): where its script and first view begin and end.
+    for (const m of performance.getEntriesByType('mark')) marks[m.name] = since(m.startTime);
     handler.postMessage(JSON.stringify(marks));
   };
   const observer = new MutationObserver(check);
@@ -588,6 +590,14 @@ int runDesktop(const DesktopOptions& options) {
   if (noGl) g_unsetenv("GDK_GL");
   if (!opened) return noDisplay("the graphical display could not be opened");
   trace.mark("gtk");
+  // Without a GPU, WebKit's DMA-BUF renderer only adds to the start: with it
+  // the page's process starts later and asks for the page about 80 ms later,
+  // and the page is drawn on the CPU either way. WebKit reads
+  // the switch while the window's web context and view are made; it is set
+  // here, before this program starts threads of its own, and removed once the
+  // view is made, for the same reason as GDK_GL. A value the user set stays.
+  bool noDmabuf = !gpu && !g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+  if (noDmabuf) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   std::signal(SIGPIPE, SIG_IGN);
 
   bridge::EventBus events;
@@ -631,6 +641,9 @@ int runDesktop(const DesktopOptions& options) {
   });
 
   window.create();
+  // Last in the environment, it goes without moving any other variable that
+  // the back end's start-up may be reading meanwhile.
+  if (noDmabuf) g_unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
   guint sigTerm = g_unix_signal_add(SIGTERM, &onStopSignal, &window);
   guint sigInt = g_unix_signal_add(SIGINT, &onStopSignal, &window);
 

@@ -541,8 +541,28 @@ TEST_F(DesktopTest, CrashedPageOffersAReloadAndTheBackEndSurvives) {
   // The message's Reload button has the focus: Return reloads the page.
   Image shot = x->screenshot();
   EXPECT_TRUE(savePng(shot, std::string(KELVOR_TEST_OUTPUT_DIR) + "/desktop-crashed.png"));
+  // The first page may or may not have got ready before its process ended.
+  auto readies = [&] {
+    std::string log = readFile(errLog());
+    int n = 0;
+    for (size_t at = log.find("[shell] page ready"); at != std::string::npos; at = log.find("[shell] page ready", at + 1)) n++;
+    return n;
+  };
+  const int readyBefore = readies();
   x->pressKey(win, "Return", {});
   ASSERT_TRUE(waitUntil([&] { return pageLoads() == 2; }, 30s)) << readFile(errLog());
+  // The new page process draws the page as the first one did, and gets ready.
+  ASSERT_TRUE(waitUntil([&] { return readies() == readyBefore + 1; }, kStartTimeout)) << readFile(errLog());
+  int wx, wy, ww, wh;
+  ASSERT_TRUE(x->geometry(win, wx, wy, ww, wh));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        shot = x->screenshot();
+        return colours(shot, wx, wy + 40, ww, wh - 40).distinct > 40;
+      },
+      20s))
+      << colours(shot, wx, wy + 40, ww, wh - 40).distinct << " colours in the page area after the reload";
+  EXPECT_LT(colours(shot, wx, wy, ww, wh).white, 0.01);
   app->signal(SIGTERM);
   EXPECT_EQ(app->waitExit(5s), std::optional<int>(0));
 }
