@@ -54,7 +54,9 @@ std::vector<std::string> portsIn(const std::string& log, const std::regex& line,
   return out;
 }
 const std::regex kAccepted(R"(Accepted password for \S+ from \S+ port (\d+))");
-const std::regex kEnded(R"((?:Closing connection to|Disconnected from user \S+) \S+ port (\d+))");
+// The server saw the connection end: closed, or reset by our side (a close
+// while the server's last packets were still unread).
+const std::regex kEnded(R"((?:Closing connection to|Disconnected from user \S+|Read error from remote host) \S+ port (\d+))");
 const std::regex kFailed(R"(Failed password for \S+ from \S+ port (\d+))");
 
 class TransferConnectionsTest : public ::testing::Test {
