@@ -23,9 +23,12 @@
 #include "ssh/shell_quote.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
+#include "fixture/checks.h"
 
 namespace kelvor::app {
 namespace {
+
+using testing::sha256Hex;
 
 class JumpHostTest : public ::testing::Test {
  protected:
@@ -277,19 +280,6 @@ kelvor::testing::SshdFixture* JumpRouteTest::far = nullptr;
 // "client-address client-port server-address server-port".
 const std::regex kSshConnection(R"(route:2:(\S+) (\d+) (\S+) (\d+):end)");
 constexpr const char* kPrintRoute = "echo route:$((1+1)):$SSH_CONNECTION:end";
-
-std::string sha256Hex(const std::string& data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += hex[md[i] >> 4];
-    out += hex[md[i] & 15];
-  }
-  return out;
-}
 
 std::string randomBytes(size_t n, unsigned seed) {
   std::mt19937_64 gen(seed);

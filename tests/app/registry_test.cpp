@@ -21,9 +21,12 @@
 #include "ssh/shell_quote.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
+#include "fixture/checks.h"
 
 namespace kelvor::app {
 namespace {
+
+using testing::eventually;
 
 // Collects terminal output per event name.
 class EventLog {
@@ -623,18 +626,6 @@ int freePort() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   close(fd);
   return ntohs(a.sin_port);
-}
-
-// Asks cond again until it holds, for at most 15 s; what a background task
-// does has no event of its own to wait on.
-template <typename F>
-bool eventually(F cond) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // True when something accepts connections on 127.0.0.1:port.

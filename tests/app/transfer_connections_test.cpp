@@ -21,22 +21,13 @@
 #include "ssh/known_hosts.h"
 #include "ssh/shell_quote.h"
 #include "support/temp_dir.h"
+#include "fixture/checks.h"
 
 namespace kelvor::app {
 namespace {
 
-std::string sha256Hex(const std::string& data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < n; i++) {
-    out += hex[md[i] >> 4];
-    out += hex[md[i] & 15];
-  }
-  return out;
-}
+using testing::eventually;
+using testing::sha256Hex;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -278,17 +269,6 @@ TEST_F(TransferConnectionsTest, AnExtraConnectionThatCannotBeHadLeavesTheTransfe
     app->disconnect(hostId);
     logFrom = sshd->log().size();
   }
-}
-
-// The polled result settles by itself; nothing is ordered by the polling.
-template <typename F>
-bool eventually(F cond) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 TEST_F(TransferConnectionsTest, ADeadExtraConnectionIsDialledAgainByTheNextTransfer) {
