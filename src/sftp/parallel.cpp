@@ -187,6 +187,8 @@ Status SFTPSession::downloadParallel(const std::string& remotePath, const std::s
     std::vector<std::shared_ptr<Client>> more = helpers(n - 1);
     if (over || outcome.stop()->cancelled()) return;
     std::vector<std::pair<Client*, std::string>> open = openAll(more, remotePath, open_flag::kRead);
+    // From what one channel reached, towards what all of them can carry.
+    if (!open.empty()) pacer.regrow();
     if (!open.empty()) runAll(open.size(), [&](std::size_t i) { read(*open[i].first, open[i].second); });
     for (auto& [c, h] : open) {
       (void)c->submit([&](uint32_t id) { return encodeClose(id, h); }, [](Result<Reply>) {});

@@ -157,12 +157,12 @@ struct Budget {
   Budget(std::size_t window, uint32_t chunk, P* pacer)
       : window(std::max<std::size_t>(pacer ? std::max(window, pacer->requestsFor(chunk)) : window, 1)), pacer(pacer) {
     if constexpr (std::is_same_v<P, SharedPacer>) {
-      if (pacer) channel_ = pacer->join();
+      if (pacer) pacer->join();
     }
   }
   ~Budget() {
     if constexpr (std::is_same_v<P, SharedPacer>) {
-      if (pacer) pacer->leave(channel_);
+      if (pacer) pacer->leave();
     }
   }
   Budget(const Budget&) = delete;
@@ -187,10 +187,9 @@ struct Budget {
     if constexpr (std::is_same_v<P, Pacer>) {
       return bytes < pacer->target();
     } else {
-      return pacer->admits(channel_, bytes);
+      return pacer->admits(bytes);
     }
   }
-  std::size_t channel_ = 0;  // ours, with a shared pacer
 };
 
 // Adds a read of `length` bytes at `offset` to the batch; sends the batch
@@ -608,23 +607,24 @@ void SharedPacer::over() {
   grown_.notify_all();
 }
 
-std::size_t SharedPacer::join() {
+void SharedPacer::join() {
   std::lock_guard<std::mutex> lk(mu_);
-  inFlight_.push_back(0);
-  return inFlight_.size() - 1;
+  working_++;
 }
 
-void SharedPacer::leave(std::size_t channel) {
+void SharedPacer::leave() {
   std::lock_guard<std::mutex> lk(mu_);
-  inFlight_.at(channel) = 0;
+  if (working_ > 0) working_--;
 }
 
-bool SharedPacer::admits(std::size_t channel, std::size_t bytes) {
+bool SharedPacer::admits(std::size_t bytes) const {
   std::lock_guard<std::mutex> lk(mu_);
-  inFlight_.at(channel) = bytes;
-  std::size_t all = 0;
-  for (std::size_t b : inFlight_) all += b;
-  return all < pacer_.target();
+  return bytes < pacer_.target() / std::max<std::size_t>(working_, 1);
+}
+
+void SharedPacer::regrow() {
+  std::lock_guard<std::mutex> lk(mu_);
+  pacer_.regrow();
 }
 
 std::uint32_t SharedPacer::request(std::uint32_t full) const {

@@ -138,22 +138,23 @@ class Pacer {
 };
 
 // One pacer for the channels of one transfer, which share the link: the
-// answers of all of them teach it, and together they keep its target in
-// flight (each at least one request). Thread-safe.
+// answers of all of them teach it, and each channel at work keeps its share
+// of the target in flight (at least one request). Thread-safe.
 class SharedPacer {
  public:
   // `learnt` is what one channel knows of the link; `channels` of them may
   // keep up to `channels` × its cap in flight, and grow towards that anew.
   SharedPacer(const Pacer& learnt, std::size_t channels);
   void answered(std::size_t bytes, Pacer::Clock::time_point sent, Pacer::Clock::time_point now);
-  // A channel begins to take part; its bytes in flight count from now on.
-  std::size_t join();
-  // It has ended: what it had in flight no longer counts.
-  void leave(std::size_t channel);
-  // Whether `channel`, now with `bytes` in flight, may send one more
-  // request: while the channels together are under the target, so that they
-  // overshoot it by one request between them, not by one each.
-  bool admits(std::size_t channel, std::size_t bytes);
+  // A channel begins its work, or has ended it: the target is shared among
+  // those at work. Equal shares, as each channel has a window of its own at
+  // the server.
+  void join();
+  void leave();
+  // Whether a channel with `bytes` in flight may send one more request.
+  bool admits(std::size_t bytes) const;
+  // Channels have joined a transfer under way: grow anew, as at its start.
+  void regrow();
   std::uint32_t request(std::uint32_t full) const;
   std::size_t requestsFor(std::uint32_t full) const;
   // What was learnt, for the next transfer.
@@ -179,7 +180,7 @@ class SharedPacer {
   std::condition_variable grown_;      // wantsMore() or over_ became true
   bool over_ = false;                  // under mu_
   Pacer pacer_;                        // under mu_
-  std::vector<std::size_t> inFlight_;  // each channel's, as it last said; under mu_
+  std::size_t working_ = 0;            // channels at work; under mu_
   std::size_t cap_;                    // one channel's
 };
 

@@ -582,34 +582,30 @@ TEST(PacerTest, AnswersTakenInBurstsMeasureTheLinksRate) {
   EXPECT_GE(p.rate(), 12.5e6 * 0.95);
 }
 
-// Channels sharing a pacer keep its target in flight between them, not each
-// its own share plus a request.
-TEST(SharedPacerTest, ChannelsTogetherKeepTheTarget) {
+// Channels sharing a pacer each keep their share of its target in flight,
+// shared among those at work: one alone has all of it (a download's first
+// channel, before the others join), and a channel that has ended frees its
+// share for the rest.
+TEST(SharedPacerTest, ChannelsAtWorkShareTheTarget) {
   detail::SharedPacer shared(detail::Pacer(kTransferWindowBytes, kDownloadPaceCapBytes), 4);
   const std::size_t target = detail::Pacer::kFirstFlight;
-  std::size_t channels[4];
-  for (auto& c : channels) c = shared.join();
   struct Case {
-    std::size_t inFlight[4];  // what the others have, then what the asking one has
+    int working;
+    std::size_t inFlight;
     bool admitted;
   };
   const Case cases[] = {
-      {{0, 0, 0, 0}, true},
-      {{0, 0, 0, target - 1}, true},
-      {{0, 0, 0, target}, false},
-      {{target / 2, 0, 0, target / 2 - 1}, true},
-      {{target / 4, target / 4, target / 4, target / 4}, false},
-      {{target / 2, target / 2, 0, 0}, false},
+      {1, target - 1, true}, {1, target, false},         {2, target / 2 - 1, true},
+      {2, target / 2, false}, {4, target / 4 - 1, true}, {4, target / 4, false},
   };
+  int working = 0;
   for (const Case& c : cases) {
-    for (int i = 0; i < 3; i++) (void)shared.admits(channels[i], c.inFlight[i]);  // what each has now
-    EXPECT_EQ(shared.admits(channels[3], c.inFlight[3]), c.admitted)
-        << c.inFlight[0] << " " << c.inFlight[1] << " " << c.inFlight[2] << " " << c.inFlight[3];
+    for (; working < c.working; working++) shared.join();
+    for (; working > c.working; working--) shared.leave();
+    EXPECT_EQ(shared.admits(c.inFlight), c.admitted) << c.working << " at work, " << c.inFlight << " in flight";
   }
-  // A channel that has ended no longer counts.
-  EXPECT_FALSE(shared.admits(channels[0], target));
-  shared.leave(channels[0]);
-  EXPECT_TRUE(shared.admits(channels[1], 0));
+  for (; working > 1; working--) shared.leave();
+  EXPECT_TRUE(shared.admits(target / 2));
 }
 
 // More channels join where one is not enough (a long fast link, loopback, a
