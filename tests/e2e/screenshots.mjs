@@ -12,6 +12,10 @@ import path from 'node:path';
 import { Backend, TempDirs, backendBin, launchBrowser, startDistProxy, waitReady } from './lib.mjs';
 import { Sshd } from './sshd.mjs';
 
+// The terminal of the tab on screen: the one just opened, not one the page
+// restored behind it.
+const shownTerminal = (page) => page.locator('[data-testid="tab-body"][data-visible="1"] [data-testid="terminal-view"][data-ready="1"]');
+
 const out = path.resolve(process.argv[2] ?? '/tmp/kelvor-shots');
 await mkdir(out, { recursive: true });
 const dirs = new TempDirs();
@@ -45,6 +49,9 @@ try {
         { port: sshd.port, user: sshd.user, password: sshd.password },
       )
     : null;
+  // Each pass opens its own tabs: none restored from the last (a restored
+  // terminal would dial the test server again before its key is forgotten).
+  await page.evaluate(() => window.__kelvor.SetSetting('restoreTabsOnStart', 'false'));
   await page.evaluate(() => window.__kelvor.reload());
   await waitReady(page);
 
@@ -77,12 +84,12 @@ try {
     // A terminal on the built-in local host, when the back end has terminals.
     const local = page.locator('[data-testid="host-row"][data-auth-type="local"]');
     await local.dblclick();
-    const view = page.locator('[data-testid="terminal-view"][data-ready="1"]');
+    const view = shownTerminal(page);
     const opened = await view.waitFor({ timeout: 10_000 }).then(() => true, () => false);
     if (opened) {
       await view.click();
       await page.keyboard.type('printf "\\e[32mKelvorSSH\\e[0m terminal — %s\\n" "$(uname -sr)"; ls -la /\n');
-      await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('terminal —'));
+      await page.waitForFunction((el) => el.querySelector('.xterm-rows')?.textContent.includes('terminal —'), await view.elementHandle());
       await page.screenshot({ path: path.join(out, `${theme}-terminal.png`) });
     }
     await page.evaluate(() => window.__kelvor.call('Disconnect', document.querySelector('[data-auth-type="local"]').dataset.hostId).catch(() => {}));
@@ -97,15 +104,22 @@ try {
       await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
       await page.screenshot({ path: path.join(out, `${theme}-trust-dialog.png`) });
       await page.getByTestId('trust-accept').click();
-      const term = page.locator('[data-testid="terminal-view"][data-ready="1"]');
+      await page.getByTestId('trust-dialog').waitFor({ state: 'detached' });
+      const term = shownTerminal(page);
       await term.waitFor({ timeout: 20_000 });
       await term.click();
+      const shown = await term.elementHandle();
+      // The shell discards what is typed before its prompt (it sets the terminal up with a flush).
+      await page.waitForFunction((el) => /\$\s*$/.test(el.querySelector('.xterm-rows')?.textContent.replace(/\u00a0/g, ' ') ?? ''), shown);
       await page.keyboard.type('ls --color=always /etc\n');
-      await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('passwd'));
+      await page.waitForFunction((el) => el.querySelector('.xterm-rows')?.textContent.includes('passwd'), shown);
       await page.screenshot({ path: path.join(out, `${theme}-ssh-ls.png`) });
       await page.keyboard.type('top\n');
-      await page.waitForFunction(() => /load average/.test(document.querySelector('.xterm-rows')?.textContent ?? ''));
-      await page.waitForFunction(() => /PID\s+USER/.test(document.querySelector('.xterm-rows')?.textContent.replace(/\u00a0/g, ' ') ?? ''));
+      await page.waitForFunction((el) => /load average/.test(el.querySelector('.xterm-rows')?.textContent ?? ''), shown);
+      await page.waitForFunction(
+        (el) => /PID\s+USER/.test(el.querySelector('.xterm-rows')?.textContent.replace(/\u00a0/g, ' ') ?? ''),
+        shown,
+      );
       await page.screenshot({ path: path.join(out, `${theme}-ssh-top.png`) });
       await page.keyboard.type('q');
       await page.evaluate((id) => window.__kelvor.call('Disconnect', id).catch(() => {}), fixtureId);
