@@ -62,8 +62,7 @@ class Outcome {
   Status first_;  // ok until a channel fails
 };
 
-// Runs work(i) for i in [0, n): the first here, the rest on threads of their
-// own.
+// Runs work(i) for i in [0, n): the first here, the rest on threads of their own.
 void runAll(std::size_t n, const std::function<void(std::size_t)>& work) {
   std::vector<std::thread> threads;
   for (std::size_t i = 1; i < n; i++) threads.emplace_back(work, i);
@@ -180,22 +179,22 @@ Status SFTPSession::downloadParallel(const std::string& remotePath, const std::s
   // line they never do: what the line queues ahead of a terminal's echo is
   // then one channel's, and start-up measures the link without several
   // channels' replies interleaved.
-  std::atomic<bool> over{false};
+  // A failure or a cancel ends the transfer for the pacer too.
+  const CancelToken::Subscription stopping = outcome.stop()->onCancel([&] { pacer.over(); });
   std::thread joining([&] {
-    const CancelToken::Subscription stopping = outcome.stop()->onCancel([&] { pacer.over(); });
     if (!pacer.awaitMore()) return;
     std::vector<std::shared_ptr<Client>> more = helpers(n - 1);
-    if (over || outcome.stop()->cancelled()) return;
+    if (pacer.ended()) return;
     std::vector<std::pair<Client*, std::string>> open = openAll(more, remotePath, open_flag::kRead);
+    if (open.empty()) return;
     // From what one channel reached, towards what all of them can carry.
-    if (!open.empty()) pacer.regrow();
-    if (!open.empty()) runAll(open.size(), [&](std::size_t i) { read(*open[i].first, open[i].second); });
+    pacer.regrow();
+    runAll(open.size(), [&](std::size_t i) { read(*open[i].first, open[i].second); });
     for (auto& [c, h] : open) {
       (void)c->submit([&](uint32_t id) { return encodeClose(id, h); }, [](Result<Reply>) {});
     }
   });
   read(*client_, handle);
-  over = true;
   pacer.over();
   joining.join();
   if (outcome.result()) learnt(false, pacer.learnt());

@@ -607,6 +607,11 @@ void SharedPacer::over() {
   grown_.notify_all();
 }
 
+bool SharedPacer::ended() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return over_;
+}
+
 void SharedPacer::join() {
   std::lock_guard<std::mutex> lk(mu_);
   working_++;
@@ -634,8 +639,8 @@ std::uint32_t SharedPacer::request(std::uint32_t full) const {
 
 std::size_t SharedPacer::requestsFor(std::uint32_t full) const {
   std::lock_guard<std::mutex> lk(mu_);
-  // Any one channel may carry what the others leave: the target bounds them
-  // together.
+  // Undivided: a channel alone (a download's first, before the others
+  // join) carries the whole target.
   return pacer_.requestsFor(full);
 }
 

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/result.h"
 #include "sftp/cancel.h"
@@ -171,8 +170,10 @@ class SharedPacer {
   static constexpr std::chrono::milliseconds kFastTime{5};
   // Blocks until wantsMore() (true) or over() (false).
   bool awaitMore();
-  // The transfer has ended: awaitMore() returns false from now on.
+  // The transfer has ended (done, failed or cancelled): awaitMore() returns
+  // false from now on, and ended() true.
   void over();
+  bool ended() const;
 
  private:
   bool wantsMoreLocked() const;
