@@ -211,6 +211,9 @@ class App {
   // A fresh login to the host with its stored settings that never asks the
   // user: an untrusted host key or a failed login is an error.
   Result<std::unique_ptr<ssh::Connection>> dialAgain(const std::string& hostId);
+  // One dial of `cfg` that asks nobody (an untrusted host key fails it), with
+  // keepalives every `keepalive` (0: none).
+  Result<std::unique_ptr<ssh::Connection>> dialUnattended(const host::HostConfig& cfg, std::chrono::seconds keepalive);
 
   bridge::EventBus& events_;
   bridge::DialogProvider& dialogs_;

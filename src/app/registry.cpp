@@ -312,19 +312,22 @@ Result<std::unique_ptr<ssh::Connection>> App::dialAgain(const std::string& hostI
   // Another login through the jump host would ride the jump host's one
   // connection again; nothing to gain there.
   if (!h.jumpHostId.empty()) return Error{"reached through a jump host"};
+  return dialUnattended(h, keepaliveInterval());
+}
+
+Result<std::unique_ptr<ssh::Connection>> App::dialUnattended(const host::HostConfig& cfg,
+                                                             std::chrono::seconds keepalive) {
   // No verdict slot: a key that is not trusted already fails the dial, and
   // nothing is held for the user to decide on, as nobody is asked.
-  auto check = hostKeyCheck(h.host, h.port == 0 ? 22 : static_cast<int>(h.port), nullptr);
+  auto check = hostKeyCheck(cfg.host, cfg.port == 0 ? 22 : static_cast<int>(cfg.port), nullptr);
   if (!check) return std::move(check).takeError();
-  ssh::DialConfig dc = dialConfigOf(h);
-  dc.keepaliveInterval = keepaliveInterval();
+  ssh::DialConfig dc = dialConfigOf(cfg);
+  dc.keepaliveInterval = keepalive;
   return ssh::dial(dc, check.value());
 }
 
 Status App::testConnection(const host::HostConfig& cfg) {
-  auto check = hostKeyCheck(cfg.host, cfg.port == 0 ? 22 : static_cast<int>(cfg.port), nullptr);
-  if (!check) return std::move(check).takeError();
-  auto client = ssh::dial(dialConfigOf(cfg), check.value());
+  auto client = dialUnattended(cfg, std::chrono::seconds(0));
   if (!client) return std::move(client).takeError();
   client.value()->close();
   return {};
